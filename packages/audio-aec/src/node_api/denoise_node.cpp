@@ -1,0 +1,33 @@
+// DenoiseNode: the JavaScript face of one noise suppressor with its own history.
+#include "binding/callbacks.h"
+#include "denoise/denoise.h"
+
+namespace sonalith::node_api {
+namespace {
+
+using binding::Float32View;
+using binding::Result;
+using binding::SampleVector;
+
+Result<std::unique_ptr<Denoise>> construct() { return std::make_unique<Denoise>(); }
+
+SampleVector process(Denoise& denoise, Float32View block) {
+  SampleVector out(block.begin(), block.end());
+  denoise.process(out);
+  return out;
+}
+
+}  // namespace
+
+void register_denoise_node_type(binding::Registry& registry) {
+  registry.add_class_type<Denoise>("DenoiseNode");
+}
+
+void register_denoise_node_methods(binding::Registry& registry) {
+  registry.add_class_members<Denoise>({
+      binding::constructor<&construct>(),
+      binding::method<&process>("process"),
+  });
+}
+
+}  // namespace sonalith::node_api
