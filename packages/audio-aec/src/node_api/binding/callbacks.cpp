@@ -1,0 +1,53 @@
+#include "binding/callbacks.h"
+
+#include <string>
+
+namespace sonalith::binding::detail {
+
+napi_value undefined_value(napi_env env) {
+  napi_value out = nullptr;
+  NAPI(napi_get_undefined)(env, &out);
+  return out;
+}
+
+void* unwrap_checked(napi_env env, napi_value self, const char* class_name, const napi_type_tag* tag) {
+  void* native = nullptr;
+  napi_status status = NAPI(napi_unwrap)(env, self, &native);
+  if (status != napi_ok || native == nullptr) {
+    throw_failure(env, Failure{status == napi_ok ? napi_invalid_arg : status,
+                               std::string("Failed to unwrap exclusive reference of `") + class_name +
+                                   "` type from napi value"});
+    return nullptr;
+  }
+  // Every instance of this library is wrapped, so the tag is what tells the classes apart.
+  bool is_instance = false;
+  status = NAPI(napi_check_object_type_tag)(env, self, tag, &is_instance);
+  if (status != napi_ok) {
+    throw_status(env, status, "type tag check failed");
+    return nullptr;
+  }
+  if (!is_instance) {
+    throw_failure(env, Failure{napi_invalid_arg,
+                               std::string("Value is not an instance of class `") + class_name + "`"});
+    return nullptr;
+  }
+  return native;
+}
+
+napi_value attach_native(napi_env env, napi_value self, void* native, napi_finalize finalize,
+                         const char* class_name, const napi_type_tag* tag) {
+  napi_status status = NAPI(napi_wrap)(env, self, native, finalize, nullptr, nullptr);
+  if (status != napi_ok) {
+    finalize(env, native, nullptr);
+    throw_status(env, status, (std::string("Failed to initialize class `") + class_name + "`").c_str());
+    return nullptr;
+  }
+  status = NAPI(napi_type_tag_object)(env, self, tag);
+  if (status != napi_ok) {
+    throw_status(env, status, "Failed to tag object with class identity");
+    return nullptr;
+  }
+  return self;
+}
+
+}  // namespace sonalith::binding::detail
