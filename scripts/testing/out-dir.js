@@ -3,7 +3,7 @@
 const path = require('node:path');
 
 function outDir() {
-  return process.env.BREVVO_OUT || path.resolve(__dirname, '..', '..', 'build', 'out');
+  return process.env.BREVVO_OUT ? path.resolve(process.env.BREVVO_OUT) : path.resolve(__dirname, '..', '..', 'build', 'out');
 }
 
 module.exports = { outDir };
