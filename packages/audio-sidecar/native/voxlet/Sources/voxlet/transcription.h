@@ -1,0 +1,32 @@
+// Transcription of one request: a fresh transcriber and analyzer, the samples converted to the
+// analyzer's format, and the final results joined.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "macsim/avfaudio.h"
+
+namespace voxlet {
+
+inline constexpr double kSourceSampleRate = 16000;
+inline constexpr macsim::AVAudioFrameCount kConversionMarginFrames = 1024;
+
+// Domain and codes of the errors the program raises itself.
+inline constexpr const char* kErrorDomain = "voxlet";
+inline constexpr long kNoConverterCode = 1;
+inline constexpr long kConversionFailedCode = 2;
+
+macsim::AVAudioFormat sourceFormat();
+
+// The samples as a buffer in `format`. Throws macsim::NSError.
+std::shared_ptr<macsim::AVAudioPCMBuffer> buffer(const std::vector<float>& samples, const macsim::AVAudioFormat& format);
+
+// The transcript, trimmed of spaces and tabs at both ends. Throws macsim::NSError.
+std::string transcribe(const std::vector<float>& samples);
+
+// Trims the `whitespaces` set: Unicode space separators and the horizontal tab, not line breaks.
+std::string trimWhitespaces(const std::string& text);
+
+}  // namespace voxlet
