@@ -49,13 +49,8 @@ void TransientFilter::reset_state() {
   state_ = std::move(fresh);
 }
 
-void TransientFilter::process(std::span<float> block) {
-  // Without a delay line (a sample rate too low or too high for the lookahead) blocks pass.
-  if (mode_ == 0 || block.empty() || state_.delay_line.empty()) return;
-  for (float& sample : block) process_sample(sample);
-}
-
-void TransientFilter::process_sample(float& sample) {
+// Inlined into the block loop so that the running state can stay in registers.
+[[gnu::always_inline]] inline void TransientFilter::process_sample(float& sample) {
   const TransientSettings& s = settings_;
   TransientState& st = state_;
 
@@ -144,6 +139,12 @@ void TransientFilter::process_sample(float& sample) {
   } else {
     sample = static_cast<float>(st.gain * d);
   }
+}
+
+void TransientFilter::process(std::span<float> block) {
+  // Without a delay line (a sample rate too low or too high for the lookahead) blocks pass.
+  if (mode_ == 0 || block.empty() || state_.delay_line.empty()) return;
+  for (float& sample : block) process_sample(sample);
 }
 
 // One sample of a running event; returns whether the event is still running afterwards.
