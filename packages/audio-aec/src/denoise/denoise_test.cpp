@@ -32,7 +32,7 @@ std::vector<float> WhiteNoise(size_t n, float amplitude) {
 }
 
 bool BitEqual(std::span<const float> a, std::span<const float> b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
 }
 
 double Rms(std::span<const float> s) {

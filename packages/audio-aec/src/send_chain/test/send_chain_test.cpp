@@ -33,7 +33,7 @@ std::vector<float> MicBlock(size_t n, uint32_t seed = 1) {
 }
 
 bool BitEqual(std::span<const float> a, std::span<const float> b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
 }
 
 SendChainSettings AllOff() {
