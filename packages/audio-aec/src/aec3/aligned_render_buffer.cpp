@@ -1,0 +1,70 @@
+#include "aligned_render_buffer.h"
+
+#include <algorithm>
+
+namespace sonalith::aec3 {
+
+AlignedRenderBuffer::AlignedRenderBuffer(size_t num_partitions, size_t max_delay_samples)
+    : num_partitions_(num_partitions),
+      time_(max_delay_samples + (num_partitions + 2) * kBlockSize, 0.f),
+      spectra_(num_partitions),
+      power_(num_partitions) {
+  for (auto& s : spectra_) s.fill({0.f, 0.f});
+  for (auto& p : power_) p.fill(0.f);
+}
+
+size_t AlignedRenderBuffer::TimeIndex(size_t samples_back) const {
+  // samples_back = 1 is the newest sample.
+  return (time_write_ + time_.size() - samples_back) % time_.size();
+}
+
+void AlignedRenderBuffer::Transform(size_t blocks_back, FftData& out, Spectrum& power,
+                                    const RealFft& fft) {
+  // The transform spans the aligned block and the one before it (overlap-save).
+  size_t newest_back = (delay_blocks_ + blocks_back) * kBlockSize;
+  for (size_t i = 0; i < kFftSize; ++i) scratch_[i] = time_[TimeIndex(newest_back + kFftSize - i)];
+  fft.Forward(scratch_, out);
+  PowerSpectrum(out, power);
+}
+
+void AlignedRenderBuffer::Insert(const float* block, const RealFft& fft) {
+  for (size_t i = 0; i < kBlockSize; ++i) {
+    time_[time_write_] = block[i];
+    time_write_ = time_write_ + 1 == time_.size() ? 0 : time_write_ + 1;
+  }
+  newest_ = newest_ == 0 ? num_partitions_ - 1 : newest_ - 1;
+  Transform(0, spectra_[newest_], power_[newest_], fft);
+  size_t back = delay_blocks_ * kBlockSize;
+  for (size_t i = 0; i < kBlockSize; ++i) aligned_[i] = time_[TimeIndex(back + kBlockSize - i)];
+}
+
+void AlignedRenderBuffer::SetDelayBlocks(size_t delay_blocks, const RealFft& fft) {
+  size_t max_blocks = (time_.size() / kBlockSize) - num_partitions_ - 2;
+  delay_blocks_ = std::min(delay_blocks, max_blocks);
+  for (size_t p = 0; p < num_partitions_; ++p) {
+    size_t slot = (newest_ + p) % num_partitions_;
+    Transform(p, spectra_[slot], power_[slot], fft);
+  }
+  size_t back = delay_blocks_ * kBlockSize;
+  for (size_t i = 0; i < kBlockSize; ++i) aligned_[i] = time_[TimeIndex(back + kBlockSize - i)];
+}
+
+const FftData& AlignedRenderBuffer::spectrum(size_t partition) const {
+  return spectra_[(newest_ + partition) % num_partitions_];
+}
+
+const Spectrum& AlignedRenderBuffer::power(size_t partition) const {
+  return power_[(newest_ + partition) % num_partitions_];
+}
+
+void AlignedRenderBuffer::SumPower(size_t num_partitions, Spectrum& power) const {
+  power.fill(0.f);
+  for (size_t p = 0; p < num_partitions; ++p) {
+    const Spectrum& part = this->power(p);
+    for (size_t k = 0; k < kFftBins; ++k) power[k] += part[k];
+  }
+}
+
+const float* AlignedRenderBuffer::aligned_block() const { return aligned_.data(); }
+
+}  // namespace sonalith::aec3

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "echo_canceller3_config.h"
+#include "fft_data.h"
+
+namespace sonalith::aec3 {
+
+// Decides whether the near-end talker dominates the echo: once the near end has exceeded the
+// echo and the noise by the configured ratios for trigger_threshold blocks, the detector holds
+// for hold_duration blocks, or until the echo clearly dominates again.
+class DominantNearendDetector {
+ public:
+  explicit DominantNearendDetector(const EchoCanceller3Config& config);
+
+  void Update(const Spectrum& nearend, const Spectrum& echo, const Spectrum& noise);
+  bool is_nearend_state() const { return hold_ > 0; }
+
+ private:
+  const EchoCanceller3Config::Suppressor::DominantNearendDetection config_;
+  int trigger_ = 0;
+  int hold_ = 0;
+};
+
+}  // namespace sonalith::aec3

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "aec3_constants.h"
+#include "aligned_render_buffer.h"
+#include "biquad_cascade.h"
+#include "comfort_noise_generator.h"
+#include "dominant_nearend_detector.h"
+#include "echo_canceller3_config.h"
+#include "erle_estimator.h"
+#include "noise_estimator.h"
+#include "overlap_add_synthesis.h"
+#include "real_fft.h"
+#include "render_delay_estimator.h"
+#include "render_queue.h"
+#include "residual_echo_estimator.h"
+#include "subtractor.h"
+#include "suppression_gain.h"
+
+namespace sonalith::aec3 {
+
+// Result of an operation: null on success, else a fixed description.
+struct Status {
+  const char* error = nullptr;
+  bool ok() const { return error == nullptr; }
+};
+
+// The acoustic echo canceller: one mono 48 kHz stream in 480-sample frames. Far-end frames go
+// to HandleRender, microphone frames through ProcessCapture, which removes the echo of the
+// far end found at any delay up to 500 ms. The output lags the input by one 5 ms block.
+class EchoCanceller {
+ public:
+  struct Params {
+    int capture_rate_hz = kSampleRateHz;
+    int render_rate_hz = kSampleRateHz;
+    int capture_channels = 1;
+    int render_channels = 1;
+    EchoCanceller3Config config;
+    bool high_pass_filter = false;
+    // This canceller has neither a noise suppressor nor a gain control; asking for them fails.
+    bool noise_suppression = false;
+    bool gain_control = false;
+    std::optional<int> initial_delay_ms;
+  };
+
+  struct Metrics {
+    double echo_return_loss = 0.0;              // dB
+    double echo_return_loss_enhancement = 0.0;  // dB
+    int delay_ms = -1;                          // -1 until a delay has been found
+  };
+
+  // Null with *error set when the parameters cannot be served.
+  static std::unique_ptr<EchoCanceller> Create(const Params& params, const char** error);
+
+  size_t frame_size() const { return kFrameSize; }
+
+  Status HandleRender(std::span<const float> frame);
+  Status ProcessCapture(std::span<const float> input, bool level_changed, std::span<float> output,
+                        Metrics* metrics);
+  Metrics GetMetrics() const;
+
+ private:
+  explicit EchoCanceller(const Params& params);
+  void ProcessBlock(const float* render, float* capture);
+  void UpdateAlignment();
+
+  const EchoCanceller3Config config_;
+  const size_t num_partitions_;
+  RealFft fft_;
+  RenderQueue render_queue_;
+  std::optional<BiquadCascade<1>> high_pass_;
+  RenderDelayEstimator delay_estimator_;
+  AlignedRenderBuffer render_buffer_;
+  Subtractor subtractor_;
+  ErleEstimator erle_;
+  ErlEstimator erl_;
+  NoiseEstimator noise_;
+  ResidualEchoEstimator residual_echo_;
+  DominantNearendDetector nearend_detector_;
+  SuppressionGain suppression_gain_;
+  ComfortNoiseGenerator comfort_noise_;
+  OverlapAddSynthesis synthesis_;
+
+  std::array<float, kFrameSize> render_scaled_{};
+  std::array<float, kFrameSize> capture_scaled_{};
+  FftData capture_spectrum_{};
+  Spectrum capture_power_{};
+  Subtractor::Output linear_{};
+  Spectrum nearend_{};
+  Spectrum residual_{};
+  Spectrum tail_{};
+  Spectrum gain_{};
+  FftData output_spectrum_{};
+};
+
+}  // namespace sonalith::aec3

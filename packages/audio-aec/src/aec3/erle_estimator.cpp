@@ -1,0 +1,50 @@
+#include "erle_estimator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sonalith::aec3 {
+namespace {
+
+// The low-frequency limit applies below 4 kHz, the high-frequency one above.
+constexpr size_t kFirstHighBin = static_cast<size_t>(4000.f / kHzPerBin);
+// Estimates fall quickly (an echo path change must not leave echo unsuppressed) and rise slowly.
+constexpr float kRiseRate = 0.05f;
+constexpr float kFallRate = 0.3f;
+constexpr float kFullbandRate = 0.05f;
+// Bins whose render power lies below this (about -60 dBFS per sample) carry no estimate.
+constexpr float kMinBinRenderPower = 480.f * 1000.f;
+
+float Smooth(float value, float target) {
+  return value + (target < value ? kFallRate : kRiseRate) * (target - value);
+}
+
+}  // namespace
+
+ErleEstimator::ErleEstimator(const EchoCanceller3Config& config) : config_(config.erle) {
+  erle_.fill(config_.min);
+  for (size_t k = 0; k < kFftBins; ++k) max_erle_[k] = k < kFirstHighBin ? config_.max_l : config_.max_h;
+}
+
+void ErleEstimator::Update(const Spectrum& render_power, const Spectrum& capture_power,
+                           const Spectrum& error_power, bool render_active) {
+  if (!render_active) return;
+  float capture_sum = 0.f, error_sum = 0.f;
+  for (size_t k = 0; k < kFftBins; ++k) {
+    capture_sum += capture_power[k];
+    error_sum += error_power[k];
+    if (render_power[k] < kMinBinRenderPower) continue;
+    float ratio = capture_power[k] / (error_power[k] + 1.f);
+    erle_[k] = std::clamp(Smooth(erle_[k], ratio), config_.min, max_erle_[k]);
+  }
+  float db = 10.f * std::log10((capture_sum + 1.f) / (error_sum + 1.f));
+  fullband_db_ += kFullbandRate * (db - fullband_db_);
+}
+
+void ErlEstimator::Update(float render_energy, float capture_energy, bool render_active) {
+  if (!render_active) return;
+  float db = 10.f * std::log10((render_energy + 1.f) / (capture_energy + 1.f));
+  erl_db_ += kFullbandRate * (db - erl_db_);
+}
+
+}  // namespace sonalith::aec3

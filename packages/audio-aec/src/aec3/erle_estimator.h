@@ -1,0 +1,38 @@
+#pragma once
+
+#include "echo_canceller3_config.h"
+#include "fft_data.h"
+
+namespace sonalith::aec3 {
+
+// Echo return loss enhancement of the linear stage: capture power over linear-output power,
+// per bin (clamped to the configured limits, for the residual echo estimate) and fullband
+// (unclamped, in dB, for the metrics). Updated only while the render excites the echo path.
+class ErleEstimator {
+ public:
+  explicit ErleEstimator(const EchoCanceller3Config& config);
+
+  void Update(const Spectrum& render_power, const Spectrum& capture_power,
+              const Spectrum& error_power, bool render_active);
+
+  const Spectrum& erle() const { return erle_; }
+  float fullband_db() const { return fullband_db_; }
+
+ private:
+  const EchoCanceller3Config::Erle config_;
+  Spectrum erle_;
+  Spectrum max_erle_;
+  float fullband_db_ = 0.f;
+};
+
+// Echo return loss: aligned render power over capture power, fullband, in dB.
+class ErlEstimator {
+ public:
+  void Update(float render_energy, float capture_energy, bool render_active);
+  float erl_db() const { return erl_db_; }
+
+ private:
+  float erl_db_ = 0.f;
+};
+
+}  // namespace sonalith::aec3

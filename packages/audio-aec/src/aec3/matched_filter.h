@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace sonalith::aec3 {
+
+// A bank of NLMS filters over the decimated render signal, each covering its own lag range,
+// that predict the decimated capture signal. The filter that explains the capture best holds
+// the echo's direct path as its strongest tap. Short filters converge much faster than one
+// long filter over the whole range.
+class MatchedFilter {
+ public:
+  struct Peak {
+    float lag;           // in decimated samples, refined between taps
+    float dominance;     // peak tap power over the filter's total power
+    float error_reduction;  // capture energy explained by the best filter over the last update
+  };
+
+  // num_filters filters of filter_length taps, each starting hop lags after the previous one.
+  MatchedFilter(size_t num_filters, size_t filter_length, size_t hop);
+
+  size_t max_lag() const { return (num_filters_ - 1) * hop_ + filter_length_; }
+
+  // Appends decimated render samples; they must be appended before the capture samples of the
+  // same moment are given to Update.
+  void AppendRender(const float* render, size_t n);
+
+  // Adapts every filter on n decimated capture samples. The filters only adapt while
+  // render_active, so that silence does not erase what they learned.
+  void Update(const float* capture, size_t n, bool render_active);
+
+  // The strongest tap of the filter with the largest error reduction in the last update.
+  Peak BestPeak() const;
+
+ private:
+  const float* RenderWindowEnd(size_t back) const;
+
+  size_t num_filters_;
+  size_t filter_length_;
+  size_t hop_;
+  std::vector<float> taps_;             // num_filters_ x filter_length_
+  std::vector<float> error_reduction_;  // per filter
+  // Mirrored ring: each sample is written twice, so any window of history is contiguous.
+  std::vector<float> render_;
+  size_t ring_size_;
+  size_t write_ = 0;
+};
+
+}  // namespace sonalith::aec3

@@ -1,0 +1,38 @@
+#include "residual_echo_estimator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sonalith::aec3 {
+
+ResidualEchoEstimator::ResidualEchoEstimator(const EchoCanceller3Config& config)
+    : config_(config.ep_strength),
+      // The configured decay is per 4 ms block; ours are 5 ms long.
+      tail_decay_(std::pow(std::fabs(config.ep_strength.default_len),
+                           (kBlockSize / static_cast<float>(kSampleRateHz)) / kConfigBlockSeconds)) {}
+
+void ResidualEchoEstimator::Estimate(bool linear_usable, const Spectrum& echo_power,
+                                     const Spectrum& erle, const Spectrum& render_power,
+                                     const Spectrum& tail_response, bool capture_saturated,
+                                     const Spectrum& capture_power, Spectrum& residual) {
+  if (capture_saturated && config_.echo_can_saturate) {
+    residual = capture_power;
+    return;
+  }
+  float tail_mean = 0.f;
+  if (config_.use_conservative_tail_frequency_response) {
+    for (float t : tail_response) tail_mean += t;
+    tail_mean /= kFftBins;
+  }
+  for (size_t k = 0; k < kFftBins; ++k) {
+    float tail = std::max(tail_response[k], tail_mean);
+    reverb_[k] = reverb_[k] * tail_decay_ + tail * render_power[k];
+    if (linear_usable) {
+      residual[k] = echo_power[k] / erle[k] + reverb_[k];
+    } else {
+      residual[k] = render_power[k] * config_.default_gain + reverb_[k];
+    }
+  }
+}
+
+}  // namespace sonalith::aec3

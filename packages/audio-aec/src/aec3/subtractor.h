@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+
+#include "adaptive_fir_filter.h"
+#include "echo_canceller3_config.h"
+
+namespace sonalith::aec3 {
+
+// The linear stage: subtracts the echo predicted by two adaptive filters from the capture.
+// The refined filter adapts with a Kalman-like step that shrinks when the error holds more
+// than echo (double talk); the coarse filter adapts with a fixed normalised step, so it
+// follows a changed echo path quickly. Whichever is clearly better is copied into the other.
+class Subtractor {
+ public:
+  struct Output {
+    std::array<float, kBlockSize> error;  // capture minus the echo estimate of the output filter
+    FftData error_spectrum;               // of [zeros, error]
+    Spectrum error_power;
+    Spectrum echo_power;  // power of the output filter's echo estimate
+    bool refined_converged = false;
+  };
+
+  Subtractor(const EchoCanceller3Config& config, size_t num_partitions);
+
+  void Process(const AlignedRenderBuffer& render, const float* capture,
+               const FftData& capture_spectrum, bool render_active, const RealFft& fft,
+               Output& out);
+
+  void ShiftForDelayChange(int delay_change_blocks);
+  void TailPower(Spectrum& power) const { refined_.TailPower(power); }
+
+ private:
+  void Predict(const AdaptiveFirFilter& filter, const AlignedRenderBuffer& render,
+               const float* capture, std::array<float, kBlockSize>& error, FftData& spectrum,
+               const RealFft& fft);
+  void AdaptCoarse(const AlignedRenderBuffer& render, const RealFft& fft);
+  void AdaptRefined(const AlignedRenderBuffer& render, bool diverged, const RealFft& fft);
+
+  const EchoCanceller3Config::Filter config_;
+  AdaptiveFirFilter refined_;
+  AdaptiveFirFilter coarse_;
+  float refined_gate_;
+  float coarse_gate_;
+  Spectrum render_power_{};
+  Spectrum error_uncertainty_{};  // expected |H - H_true|^2 of the refined filter, per bin
+  std::array<float, kBlockSize> refined_error_{};
+  std::array<float, kBlockSize> coarse_error_{};
+  FftData refined_spectrum_{};
+  FftData coarse_spectrum_{};
+  FftData gain_{};
+  FftData echo_{};
+  std::array<float, kFftSize> time_{};
+  int coarse_better_blocks_ = 0;
+  int refined_better_blocks_ = 0;
+  float capture_energy_smoothed_ = 0.f;
+  float refined_energy_smoothed_ = 0.f;
+};
+
+}  // namespace sonalith::aec3

@@ -1,0 +1,101 @@
+#include "echo_canceller.h"
+
+#include <gtest/gtest.h>
+
+#include "test_signals.h"
+
+namespace sonalith::aec3 {
+namespace {
+
+using testing::Echo;
+using testing::PowerDb;
+using testing::WhiteNoise;
+
+struct RunResult {
+  std::vector<float> output;
+  EchoCanceller::Metrics metrics;
+};
+
+RunResult RunFrames(EchoCanceller& aec, const std::vector<float>& render,
+              const std::vector<float>& capture) {
+  RunResult r;
+  r.output.resize(capture.size());
+  for (size_t i = 0; i + kFrameSize <= capture.size(); i += kFrameSize) {
+    EXPECT_TRUE(aec.HandleRender({render.data() + i, kFrameSize}).ok());
+    EXPECT_TRUE(aec.ProcessCapture({capture.data() + i, kFrameSize}, false,
+                                   {r.output.data() + i, kFrameSize}, &r.metrics)
+                    .ok());
+  }
+  return r;
+}
+
+std::unique_ptr<EchoCanceller> MakeCanceller(bool high_pass = false) {
+  EchoCanceller::Params params;
+  params.high_pass_filter = high_pass;
+  const char* error = nullptr;
+  auto aec = EchoCanceller::Create(params, &error);
+  EXPECT_NE(aec, nullptr) << error;
+  return aec;
+}
+
+TEST(EchoCancellerTest, RemovesDelayedEchoOfNoise) {
+  constexpr size_t kSeconds = 6;
+  constexpr size_t kDelay = 4800;  // 100 ms
+  auto render = WhiteNoise(kSeconds * kSampleRateHz, 0.1f, 1);
+  std::vector<float> path = {0.5f, 0.f, 0.f, -0.2f, 0.1f};
+  auto capture = Echo(render, path, kDelay);
+  auto aec = MakeCanceller();
+  RunResult r = RunFrames(*aec, render, capture);
+
+  const size_t tail = 2 * kSampleRateHz;
+  const size_t start = capture.size() - tail;
+  double erle = PowerDb(capture.data() + start, tail) - PowerDb(r.output.data() + start, tail);
+  EXPECT_GT(erle, 30.0);
+  EXPECT_EQ(r.metrics.delay_ms, 100);
+  EXPECT_GT(r.metrics.echo_return_loss_enhancement, 10.0);
+  EXPECT_NEAR(r.metrics.echo_return_loss, 6.0, 1.5);  // path energy 0.3 is about -5.2 dB
+}
+
+TEST(EchoCancellerTest, PassesNearEndWithoutRender) {
+  auto nearend = WhiteNoise(2 * kSampleRateHz, 0.05f, 7);
+  std::vector<float> silence(nearend.size(), 0.f);
+  auto aec = MakeCanceller();
+  RunResult r = RunFrames(*aec, silence, nearend);
+  const size_t start = kSampleRateHz;
+  double loss = PowerDb(nearend.data() + start, kSampleRateHz) -
+                PowerDb(r.output.data() + start, kSampleRateHz);
+  EXPECT_NEAR(loss, 0.0, 0.5);
+  EXPECT_EQ(r.metrics.delay_ms, -1);
+}
+
+TEST(EchoCancellerTest, RejectsUnsupportedParameters) {
+  struct Case {
+    const char* name;
+    void (*change)(EchoCanceller::Params&);
+  };
+  const Case cases[] = {
+      {"rate", [](EchoCanceller::Params& p) { p.capture_rate_hz = 16000; }},
+      {"channels", [](EchoCanceller::Params& p) { p.render_channels = 2; }},
+      {"noise suppression", [](EchoCanceller::Params& p) { p.noise_suppression = true; }},
+      {"gain control", [](EchoCanceller::Params& p) { p.gain_control = true; }},
+      {"config", [](EchoCanceller::Params& p) { p.config.erle.min = 0.f; }},
+  };
+  for (const Case& c : cases) {
+    EchoCanceller::Params params;
+    c.change(params);
+    const char* error = nullptr;
+    EXPECT_EQ(EchoCanceller::Create(params, &error), nullptr) << c.name;
+    EXPECT_NE(error, nullptr) << c.name;
+  }
+}
+
+TEST(EchoCancellerTest, RejectsWrongFrameLengths) {
+  auto aec = MakeCanceller();
+  std::vector<float> in(481), out(480);
+  EXPECT_FALSE(aec->HandleRender({in.data(), 479}).ok());
+  EXPECT_FALSE(aec->ProcessCapture({in.data(), 481}, false, out, nullptr).ok());
+  EXPECT_FALSE(aec->ProcessCapture({in.data(), 480}, false, {out.data(), 479}, nullptr).ok());
+}
+
+}  // namespace
+}  // namespace sonalith::aec3

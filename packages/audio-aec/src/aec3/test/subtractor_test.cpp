@@ -1,0 +1,57 @@
+#include "subtractor.h"
+
+#include <gtest/gtest.h>
+
+#include "test_signals.h"
+
+namespace sonalith::aec3 {
+namespace {
+
+// Drives the subtractor with render and its echo through a known impulse response and returns
+// the filter's impulse response, read back by filtering a unit impulse.
+TEST(SubtractorTest, IdentifiesKnownImpulseResponse) {
+  constexpr size_t kPartitions = 4;
+  std::vector<float> path(kPartitions * kBlockSize, 0.f);
+  path[10] = 0.8f;
+  path[100] = -0.4f;
+  path[300] = 0.2f;  // in the second partition
+  path[700] = 0.1f;  // in the third
+  auto render = testing::WhiteNoise(3 * kSampleRateHz, 3000.f, 5);
+  auto capture = testing::Echo(render, path, 0);
+
+  EchoCanceller3Config config;
+  RealFft fft;
+  AlignedRenderBuffer buffer(kPartitions, 0);
+  Subtractor subtractor(config, kPartitions);
+  Subtractor::Output out;
+  FftData capture_spectrum;
+  double error_db = 0.0;
+  for (size_t i = 0; i + kBlockSize <= render.size(); i += kBlockSize) {
+    buffer.Insert(render.data() + i, fft);
+    fft.ForwardPadded(capture.data() + i, capture_spectrum);
+    subtractor.Process(buffer, capture.data() + i, capture_spectrum, true, fft, out);
+    error_db = testing::PowerDb(out.error.data(), kBlockSize) -
+               testing::PowerDb(capture.data() + i, kBlockSize);
+  }
+  EXPECT_LT(error_db, -40.0);
+  EXPECT_TRUE(out.refined_converged);
+
+  // Read the taps back: a unit impulse through the converged filter reproduces the path.
+  AlignedRenderBuffer probe(kPartitions, 0);
+  std::vector<float> impulse(kBlockSize * (kPartitions + 1), 0.f);
+  impulse[0] = 1.f;
+  std::vector<float> response;
+  std::vector<float> zeros(kBlockSize, 0.f);
+  for (size_t i = 0; i < impulse.size(); i += kBlockSize) {
+    probe.Insert(impulse.data() + i, fft);
+    fft.ForwardPadded(zeros.data(), capture_spectrum);
+    // Without render activity nothing adapts, so the output is minus the echo estimate.
+    subtractor.Process(probe, zeros.data(), capture_spectrum, false, fft, out);
+    for (float e : out.error) response.push_back(-e);
+  }
+  for (size_t n : {10u, 100u, 300u, 700u}) EXPECT_NEAR(response[n], path[n], 0.01f) << n;
+  EXPECT_NEAR(response[500], 0.f, 0.01f);
+}
+
+}  // namespace
+}  // namespace sonalith::aec3
