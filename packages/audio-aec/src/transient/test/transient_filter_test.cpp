@@ -98,6 +98,13 @@ TEST(TransientFilter, SilenceAndTheWarmupNeverTrigger) {
   TransientFilter warming = configured(3);
   processed(warming, early);
   EXPECT_EQ(warming.state().ducked_count, 0u);
+
+  // One sample later the warm-up is over and the same impulse triggers.
+  std::vector<float> warm = noise(kSecond, 1e-3f);
+  warm[2400] = 1.0f;
+  TransientFilter warmed = configured(3);
+  processed(warmed, warm);
+  EXPECT_EQ(warmed.state().ducked_count, 1u);
 }
 
 // One second of low noise, then a full-scale impulse at `kImpulse`.
