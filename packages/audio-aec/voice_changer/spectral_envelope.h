@@ -20,6 +20,7 @@ class SpectralEnvelope {
 
  private:
   RealFft fft_;
+  std::vector<float> log_magnitude_;
   std::vector<std::complex<float>> log_spectrum_;
   std::vector<float> cepstrum_;
   std::vector<float> lifter_;
