@@ -35,6 +35,12 @@ void HighpassBiquad::filter(std::span<float> samples) {
     const double x = sample;
     const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
     sample = static_cast<float>(y);
+    if (!std::isfinite(y)) {
+      // A stray NaN or infinity would otherwise stay in the recursion for good and silence
+      // every later sample; that sample is lost, the filter restarts from silence.
+      clear();
+      continue;
+    }
     x2 = x1;
     x1 = x;
     y2 = y1;

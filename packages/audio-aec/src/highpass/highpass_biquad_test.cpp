@@ -170,5 +170,27 @@ TEST(HighpassBiquad, ClearMatchesAFreshFilterAndKeepsCoefficients) {
   EXPECT_TRUE(BitEqual(out, expected));
 }
 
+TEST(HighpassBiquad, NonFiniteSampleIsDroppedAndFilteringRecovers) {
+  const float bad_samples[] = {std::nanf(""), INFINITY, -INFINITY};
+  for (float bad : bad_samples) {
+    HighpassBiquad hit;
+    hit.design(100.0, 48000.0);
+    std::vector<float> head = TestSignal(64);
+    hit.filter(head);
+    std::vector<float> poisoned{bad};
+    hit.filter(poisoned);
+    EXPECT_FALSE(std::isfinite(poisoned[0]));
+
+    // After the bad sample the filter behaves like one that starts from silence.
+    HighpassBiquad fresh;
+    fresh.design(100.0, 48000.0);
+    std::vector<float> after = TestSignal(200);
+    std::vector<float> expected = after;
+    fresh.filter(expected);
+    hit.filter(after);
+    EXPECT_TRUE(BitEqual(after, expected)) << "after " << bad;
+  }
+}
+
 }  // namespace
 }  // namespace sonalith
