@@ -1,0 +1,163 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { sonalith } = require('./load-sonalith.js');
+
+const { EchoCancellerNode, AecKind, HighpassNode } = sonalith();
+const KINDS = [AecKind.Reference, AecKind.Standalone];
+
+function frameLengthMessage(got) {
+  return `FrameLength { expected: 480, got: ${got} }`;
+}
+
+function noise(n, amplitude, seed) {
+  const out = new Float32Array(n);
+  for (let i = 0; i < n; i++) {
+    seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0;
+    out[i] = amplitude * (seed / 2147483648 - 1);
+  }
+  return out;
+}
+
+test('both kinds have 480-sample frames and their names', () => {
+  assert.equal(new EchoCancellerNode().implementation, 'webrtc-aec3-reference');
+  assert.equal(new EchoCancellerNode(null).implementation, 'webrtc-aec3-reference');
+  assert.equal(new EchoCancellerNode(AecKind.Standalone).implementation, 'aec3-standalone');
+  for (const kind of KINDS) {
+    const node = new EchoCancellerNode(kind);
+    assert.equal(node.frameSamples, 480);
+    assert.throws(() => node.frameSamples(), TypeError);
+  }
+});
+
+test('wrong frame lengths throw the printed FrameLength error and change nothing', () => {
+  for (const kind of KINDS) {
+    const node = new EchoCancellerNode(kind);
+    for (const [call, n] of [['processCapture', 512], ['processCapture', 0], ['processCapture', 479],
+      ['processCapture', 481], ['handleRender', 479], ['handleRender', 481]]) {
+      assert.throws(() => node[call](new Float32Array(n)),
+        { message: frameLengthMessage(n), code: 'GenericFailure' }, `${kind} ${call} ${n}`);
+    }
+    if (kind === AecKind.Standalone) assert.deepEqual(node.metrics, {});
+  }
+});
+
+test('processCapture returns a new array and leaves its argument as it was', () => {
+  for (const kind of KINDS) {
+    const node = new EchoCancellerNode(kind);
+    const input = noise(480, 0.1, 3);
+    const copy = Float32Array.from(input);
+    const out = node.processCapture(input);
+    assert.ok(out instanceof Float32Array);
+    assert.equal(out.length, 480);
+    assert.notEqual(out.buffer, input.buffer);
+    assert.deepEqual(input, copy);
+  }
+});
+
+test('a subarray view is read for its own elements only', () => {
+  const big = new Float32Array(1000);
+  const node = new EchoCancellerNode(AecKind.Standalone);
+  assert.equal(node.processCapture(big.subarray(10, 490)).length, 480);
+});
+
+test('standalone metrics are empty until the first capture frame, then carry erle and erl', () => {
+  const node = new EchoCancellerNode(AecKind.Standalone);
+  assert.deepEqual(node.metrics, {});
+  node.handleRender(new Float32Array(480));
+  assert.deepEqual(node.metrics, {});
+  node.processCapture(new Float32Array(480));
+  const m = node.metrics;
+  assert.deepEqual(Object.keys(m), ['erleDb', 'erlDb']);
+});
+
+test('setProcessing applies on the reference backend and is ignored by the standalone one', () => {
+  const options = { noiseSuppression: true, autoGainControl: false };
+  assert.equal(new EchoCancellerNode(AecKind.Reference).setProcessing(options), true);
+  assert.equal(new EchoCancellerNode(AecKind.Standalone).setProcessing(options), false);
+  assert.equal(new EchoCancellerNode().setProcessing({
+    noiseSuppression: false, autoGainControl: true, echoCancellation: undefined,
+    noiseSuppressionLevel: 'veryHigh', agcMaxGainDb: NaN, agcTargetHeadroomDb: Infinity,
+    agcInitialGainDb: -Infinity, agcRampDbPerSec: 80,
+  }), true);
+});
+
+test('unknown noise-suppression levels throw on both kinds, even with suppression off', () => {
+  for (const kind of KINDS) {
+    const node = new EchoCancellerNode(kind);
+    for (const level of ['loud', 'VeryHigh', '']) {
+      assert.throws(() => node.setProcessing({
+        noiseSuppression: false, autoGainControl: false, noiseSuppressionLevel: level,
+      }), {
+        message: `unknown noiseSuppressionLevel "${level}"; expected low, moderate, high or veryHigh`,
+        code: 'GenericFailure',
+      });
+    }
+  }
+});
+
+test('options that do not convert name the record and key', () => {
+  const node = new EchoCancellerNode();
+  assert.throws(() => node.setProcessing({ autoGainControl: true }),
+    { message: 'Missing field `noiseSuppression`', code: 'InvalidArg' });
+  assert.throws(() => node.setProcessing({ noiseSuppression: true, autoGainControl: true, noiseSuppressionLevel: null }),
+    (e) => e.code === 'StringExpected' && e.message.endsWith(' on ProcessingJs.noiseSuppressionLevel'));
+  assert.throws(() => node.setProcessing({ noiseSuppression: true, autoGainControl: true, agcMaxGainDb: null }),
+    (e) => e.code === 'NumberExpected' && e.message.endsWith(' on ProcessingJs.agcMaxGainDb'));
+  assert.throws(() => node.setProcessing({ noiseSuppression: 1, autoGainControl: true }),
+    (e) => e.code === 'BooleanExpected' && e.message.endsWith(' on ProcessingJs.noiseSuppression'));
+  assert.equal(node.setProcessing({ noiseSuppression: true, autoGainControl: true, agcMaxGainDb: undefined }), true);
+});
+
+test('kinds and strengths convert as declared', () => {
+  assert.throws(() => new EchoCancellerNode(2), {
+    message: 'value `2` does not match any variant of enum `AecKind`', code: 'InvalidArg',
+  });
+  assert.throws(() => new EchoCancellerNode('1'), (e) => e.code === 'NumberExpected' &&
+    e.message.startsWith('Failed to convert napi value into enum `AecKind`. NumberExpected, '));
+  // Out-of-range strengths are clamped; NaN is accepted.
+  for (const [s, e] of [[3, 0], [-1, 0], [0, 3], [0.5, 0.25], [NaN, 1]]) {
+    assert.equal(new EchoCancellerNode(AecKind.Reference, s, e).frameSamples, 480);
+  }
+  // The standalone backend ignores strengths, but they must still be numbers.
+  assert.equal(new EchoCancellerNode(AecKind.Standalone, 3, -1).implementation, 'aec3-standalone');
+  assert.throws(() => new EchoCancellerNode(AecKind.Standalone, 'strong'), { code: 'NumberExpected' });
+});
+
+test('a wrong this is rejected', () => {
+  const processCapture = EchoCancellerNode.prototype.processCapture;
+  assert.throws(() => processCapture.call(new HighpassNode(100, 48000), new Float32Array(480)), {
+    message: 'Value is not an instance of class `EchoCancellerNode`', code: 'InvalidArg',
+  });
+  assert.throws(() => processCapture.call({}, new Float32Array(480)), {
+    message: /^Failed to unwrap exclusive reference of `EchoCancellerNode` type from napi value/,
+  });
+  assert.throws(() => new EchoCancellerNode().processCapture(new Int16Array(480)), {
+    message: 'Expected Float32Array, got Int16Array', code: 'InvalidArg',
+  });
+});
+
+// Far end through a delayed, attenuated echo path into the microphone: the standalone
+// canceller finds the delay and removes the echo.
+test('the standalone canceller removes a delayed echo and reports its delay', () => {
+  const node = new EchoCancellerNode(AecKind.Standalone);
+  const delay = 2400; // 50 ms
+  const far = noise(48000 * 4, 0.1, 9);
+  let inEnergy = 0;
+  let outEnergy = 0;
+  for (let i = 0; i + 480 <= far.length; i += 480) {
+    const mic = new Float32Array(480);
+    for (let j = 0; j < 480; j++) {
+      const k = i + j - delay;
+      mic[j] = k >= 0 ? 0.5 * far[k] : 0;
+    }
+    node.handleRender(far.subarray(i, i + 480));
+    const out = node.processCapture(mic);
+    if (i >= 48000 * 3) {
+      for (let j = 0; j < 480; j++) { inEnergy += mic[j] * mic[j]; outEnergy += out[j] * out[j]; }
+    }
+  }
+  assert.ok(10 * Math.log10(inEnergy / outEnergy) > 25);
+  assert.equal(node.metrics.delayMs, 50);
+  assert.deepEqual(Object.keys(node.metrics), ['erleDb', 'erlDb', 'delayMs']);
+});
