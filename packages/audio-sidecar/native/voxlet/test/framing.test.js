@@ -53,3 +53,13 @@ test('a bad frame after good ones keeps the replies already given', async () => 
   assert.equal(replies(result.stdout).length, 1);
   assert.match(result.stderr, /voxlet: bad frame\n$/);
 });
+
+test('a host that closes the output does not end the program by a signal', async () => {
+  const { spawn } = require('node:child_process');
+  const { voxletPath } = require('./voxlet_process.js');
+  const child = spawn(voxletPath, ['--serve'], { stdio: ['pipe', 'pipe', 'ignore'] });
+  child.stdout.destroy();
+  const ended = new Promise((resolve) => child.on('close', (status, signal) => resolve({ status, signal })));
+  child.stdin.end(Buffer.concat([frame([]), frame([0.5])]));
+  assert.deepEqual(await ended, { status: 0, signal: null });
+});
