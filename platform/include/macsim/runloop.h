@@ -15,9 +15,9 @@
 #include "macsim/corefoundation.h"
 #include "macsim/export.h"
 
-struct __CFRunLoop;
-struct __CFRunLoopSource;
-struct __CFRunLoopTimer;
+MACSIM_CF_TYPE(__CFRunLoop);
+MACSIM_CF_TYPE(__CFRunLoopSource);
+MACSIM_CF_TYPE(__CFRunLoopTimer);
 using CFRunLoopRef = __CFRunLoop*;
 using CFRunLoopSourceRef = __CFRunLoopSource*;
 using CFRunLoopTimerRef = __CFRunLoopTimer*;
