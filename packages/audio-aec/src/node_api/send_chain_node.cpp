@@ -4,17 +4,15 @@
 #include <string>
 
 #include "binding/callbacks.h"
+#include "click_filter_state_js.h"
 #include "send_chain/send_chain.h"
 
 namespace sonalith::node_api {
 namespace {
 
-// The records the host reads for display; wrappers so that their conversions stay in this file.
+// The gate's display record; a wrapper so that its conversion stays in this file.
 struct GateStateJs {
   GateStateReport report;
-};
-struct ClickFilterStateJs {
-  ClickFilterStateReport report;
 };
 
 }  // namespace
@@ -31,20 +29,6 @@ struct ToJs<node_api::GateStateJs> {
         .required("floor", v.report.floor)
         .required("strengthDb", v.report.strength_db)
         .optional("openAt", v.report.open_at)
-        .finish(out);
-  }
-};
-
-template <>
-struct ToJs<node_api::ClickFilterStateJs> {
-  static napi_status convert(napi_env env, const node_api::ClickFilterStateJs& v, napi_value* out) {
-    return RecordWriter(env)
-        .required("level", std::string(v.report.level))
-        .required("ducked", v.report.ducked)
-        .required("aborted", v.report.aborted)
-        .required("ducking", v.report.ducking)
-        .required("lastDepthDb", v.report.last_depth_db)
-        .required("latencyMs", v.report.latency_ms)
         .finish(out);
   }
 };

@@ -4,36 +4,8 @@
 #include <string>
 
 #include "binding/callbacks.h"
+#include "click_filter_state_js.h"
 #include "transient/transient_filter.h"
-
-namespace sonalith::node_api {
-namespace {
-
-// The filter's display state; a wrapper so that its conversion stays in this file.
-struct ClickFilterStateJs {
-  ClickFilterStateReport report;
-};
-
-}  // namespace
-}  // namespace sonalith::node_api
-
-namespace sonalith::binding {
-
-template <>
-struct ToJs<node_api::ClickFilterStateJs> {
-  static napi_status convert(napi_env env, const node_api::ClickFilterStateJs& v, napi_value* out) {
-    return RecordWriter(env)
-        .required("level", std::string(v.report.level))
-        .required("ducked", v.report.ducked)
-        .required("aborted", v.report.aborted)
-        .required("ducking", v.report.ducking)
-        .required("lastDepthDb", v.report.last_depth_db)
-        .required("latencyMs", v.report.latency_ms)
-        .finish(out);
-  }
-};
-
-}  // namespace sonalith::binding
 
 namespace sonalith::node_api {
 namespace {
