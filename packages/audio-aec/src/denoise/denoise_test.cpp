@@ -139,5 +139,20 @@ TEST(Denoise, SuppressesSteadyNoise) {
   EXPECT_LT(after, 0.25 * before);
 }
 
+TEST(Denoise, OneBadSampleDoesNotPoisonLaterFrames) {
+  const float bad_samples[] = {std::nanf(""), INFINITY, -INFINITY, 1e20f, -3e38f};
+  for (float bad : bad_samples) {
+    Denoise denoise;
+    std::vector<float> warmup = NoisyTone(4 * kDenoiseFrameSamples);
+    denoise.process(warmup);
+    std::vector<float> hit = NoisyTone(kDenoiseFrameSamples, 11);
+    hit[17] = bad;
+    denoise.process(hit);
+    std::vector<float> later = NoisyTone(3 * kDenoiseFrameSamples, 23);
+    denoise.process(later);
+    for (float x : later) ASSERT_TRUE(std::isfinite(x)) << "after " << bad;
+  }
+}
+
 }  // namespace
 }  // namespace sonalith
