@@ -1,0 +1,38 @@
+// How JavaScript test controls join macsim_host.node. A facade adds one file under
+// platform/host/src/ that registers an installer while the addon loads:
+//
+//   #include "controls.h"
+//   namespace {
+//   void install(Napi::Env env, Napi::Object windows) {
+//     windows.Set("add", Napi::Function::New(env, [](const Napi::CallbackInfo& info) { ... }));
+//   }
+//   const bool registered = macsim_host::register_controls("windows", install);
+//   }
+//
+// At load, each installer gets a fresh object that becomes exports[name] (an empty name installs on
+// the exports object itself), in name order. Installers run once per JavaScript environment (main
+// thread and each Worker that loads the addon). Native exceptions are off: report bad arguments
+// with macsim_host::throw_type_error and return undefined.
+#pragma once
+
+#include <napi.h>
+
+#include <string>
+
+namespace macsim_host {
+
+using ControlsInstaller = void (*)(Napi::Env env, Napi::Object target);
+
+// Returns true so it can initialise a namespace-scope constant.
+bool register_controls(const char* name, ControlsInstaller install);
+
+// Called by the module entry: installs every registered set of controls on `exports`.
+void install_controls(Napi::Env env, Napi::Object exports);
+
+// Raises a TypeError in JavaScript and returns undefined for the native function to return.
+Napi::Value throw_type_error(Napi::Env env, const std::string& message);
+
+// The string argument at `index`, or false after raising a TypeError naming `what`.
+bool string_arg(const Napi::CallbackInfo& info, size_t index, const char* what, std::string& out);
+
+}  // namespace macsim_host

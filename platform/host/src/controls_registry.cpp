@@ -1,0 +1,49 @@
+#include <map>
+#include <string>
+
+#include "controls.h"
+
+namespace macsim_host {
+namespace {
+
+std::multimap<std::string, ControlsInstaller>& installers() {
+  static auto* list = new std::multimap<std::string, ControlsInstaller>;  // filled during static init
+  return *list;
+}
+
+}  // namespace
+
+bool register_controls(const char* name, ControlsInstaller install) {
+  installers().emplace(name, install);
+  return true;
+}
+
+void install_controls(Napi::Env env, Napi::Object exports) {
+  for (const auto& [name, install] : installers()) {
+    if (name.empty()) {
+      install(env, exports);
+      continue;
+    }
+    // Two files may add to the same area object.
+    Napi::Value existing = exports.Get(name);
+    Napi::Object target = existing.IsObject() ? existing.As<Napi::Object>() : Napi::Object::New(env);
+    install(env, target);
+    exports.Set(name, target);
+  }
+}
+
+Napi::Value throw_type_error(Napi::Env env, const std::string& message) {
+  Napi::TypeError::New(env, message).ThrowAsJavaScriptException();
+  return env.Undefined();
+}
+
+bool string_arg(const Napi::CallbackInfo& info, size_t index, const char* what, std::string& out) {
+  if (info.Length() <= index || !info[index].IsString()) {
+    throw_type_error(info.Env(), std::string(what) + " must be a string");
+    return false;
+  }
+  out = info[index].As<Napi::String>().Utf8Value();
+  return true;
+}
+
+}  // namespace macsim_host
