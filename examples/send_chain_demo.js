@@ -4,6 +4,7 @@
 // together, and every result is written as a WAV file to listen to.
 const fs = require('node:fs');
 const path = require('node:path');
+const { wavBytes, rmsDb } = require('./audio_files.js');
 
 const RATE = 48000;
 const BLOCK = 480; // 10 ms, as the host sends them
@@ -39,28 +40,6 @@ function microphoneSignal() {
   return s;
 }
 
-function wav(samples) {
-  const data = Buffer.alloc(samples.length * 2);
-  for (let i = 0; i < samples.length; i++) {
-    const x = Math.max(-1, Math.min(1, samples[i]));
-    data.writeInt16LE(Math.round(x * 32767), i * 2);
-  }
-  const header = Buffer.alloc(44);
-  header.write('RIFF', 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write('WAVE', 8);
-  header.write('fmt ', 12);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20); // PCM
-  header.writeUInt16LE(1, 22); // mono
-  header.writeUInt32LE(RATE, 24);
-  header.writeUInt32LE(RATE * 2, 28);
-  header.writeUInt16LE(2, 32);
-  header.writeUInt16LE(16, 34);
-  header.write('data', 36);
-  header.writeUInt32LE(data.length, 40);
-  return Buffer.concat([header, data]);
-}
 
 const OFF = {
   hpEnabled: false, hpCutoffHz: 100, clampEnabled: true, gateEnabled: false, gateMinThreshold: 0.002,
@@ -92,19 +71,14 @@ function runChain(sonalith, input, options) {
   return { out, clicks: chain.clickFilterState(), gate: chain.gateState() };
 }
 
-function rmsDb(s) {
-  let sum = 0;
-  for (const x of s) sum += x * x;
-  return (10 * Math.log10(sum / s.length + 1e-20)).toFixed(1);
-}
 
 module.exports = async function run(sonalith, outDir) {
   fs.mkdirSync(outDir, { recursive: true });
   const input = microphoneSignal();
   const write = (name, samples, what) => {
     const file = path.join(outDir, `send_chain_${name}.wav`);
-    fs.writeFileSync(file, wav(samples));
-    console.log(`${file}: ${what} (level ${rmsDb(samples)} dBFS)`);
+    fs.writeFileSync(file, wavBytes(samples, RATE));
+    console.log(`${file}: ${what} (level ${rmsDb(samples).toFixed(1)} dBFS)`);
   };
   write('input', input, 'the microphone signal: voiced tone, hum, hiss and clicks');
   for (const [name, what, options] of RUNS) {
