@@ -14,8 +14,9 @@ constexpr const char* kDefaultHomeDirectory = "/Users/brevvo";
 }
 
 struct World::State {
-  // Registration and reset are serialised; a reset hook must not register areas.
-  std::recursive_mutex registry_mutex;
+  std::mutex registry_mutex;
+  // One reset at a time; hooks run outside registry_mutex, so a hook may reach other areas.
+  std::mutex reset_mutex;
   std::vector<std::pair<std::string, std::function<void()>>> hooks;
   std::map<std::type_index, WorldArea*> areas;  // leaked with the world
 
@@ -56,10 +57,13 @@ WorldArea& World::areaOf(std::type_index type, std::unique_ptr<WorldArea> (*make
 void World::reset() {
   // Held calls are let go first, so that an area's reset cannot wait on a thread stuck at a latch.
   faults().clearAll();
+  std::lock_guard reset_lock(state_->reset_mutex);
+  std::vector<std::function<void()>> hooks;
   {
     std::lock_guard lock(state_->registry_mutex);
-    for (auto& [name, hook] : state_->hooks) hook();
+    for (const auto& [name, hook] : state_->hooks) hooks.push_back(hook);
   }
+  for (const auto& hook : hooks) hook();
   system_log().clear();
 }
 
