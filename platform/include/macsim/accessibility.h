@@ -2,7 +2,13 @@
 // recording), process trust checks, and the accessibility element tree of the simulated desktop.
 #pragma once
 
+#include <sys/types.h>
+
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "macsim/corefoundation.h"
 #include "macsim/export.h"
@@ -22,6 +28,8 @@ class MACSIM_API Permissions {
   // user; granting stays the user's act, so a prompt changes nothing) or silently.
   int accessibilityPrompts() const;
   int accessibilitySilentChecks() const;
+  // Records one trust check and answers it.
+  bool checkAccessibilityTrust(bool prompt);
   // Screen-recording access requests (the CoreGraphics facade records its own).
   int screenRecordingRequests() const;
   void recordScreenRecordingRequest();
@@ -50,3 +58,162 @@ MACSIM_API Boolean AXIsProcessTrusted();
 // A prompt when `options` holds kAXTrustedCheckOptionPrompt = true, a silent check otherwise
 // (NULL options included).
 MACSIM_API Boolean AXIsProcessTrustedWithOptions(CFDictionaryRef options);
+
+// ---- accessibility elements ----
+// Handles are reference-counted CF objects: every Create and Copy result is released by its
+// receiver. Each copy hands out fresh objects, so a handle that is never released shows in
+// cf_live_count() and ax_live_element_count().
+MACSIM_CF_TYPE(__AXUIElement);
+MACSIM_CF_TYPE(__AXValue);
+using AXUIElementRef = const __AXUIElement*;
+using AXValueRef = const __AXValue*;
+
+using AXError = int32_t;
+enum : AXError {
+  kAXErrorSuccess = 0,
+  kAXErrorFailure = -25200,
+  kAXErrorIllegalArgument = -25201,
+  kAXErrorInvalidUIElement = -25202,
+  kAXErrorInvalidUIElementObserver = -25203,
+  kAXErrorCannotComplete = -25204,
+  kAXErrorAttributeUnsupported = -25205,
+  kAXErrorActionUnsupported = -25206,
+  kAXErrorNotificationUnsupported = -25207,
+  kAXErrorNotImplemented = -25208,
+  kAXErrorNotificationAlreadyRegistered = -25209,
+  kAXErrorNotificationNotRegistered = -25210,
+  kAXErrorAPIDisabled = -25211,
+  kAXErrorNoValue = -25212,
+  kAXErrorParameterizedAttributeUnsupported = -25213,
+  kAXErrorNotEnoughPrecision = -25214,
+};
+
+enum AXValueType : uint32_t {
+  kAXValueIllegalType = 0,
+  kAXValueCGPointType = 1,
+  kAXValueCGSizeType = 2,
+  kAXValueCGRectType = 3,
+  kAXValueCFRangeType = 4,
+  kAXValueAXErrorType = 5,
+};
+
+#define kAXFocusedWindowAttribute CFSTR("AXFocusedWindow")
+#define kAXWindowsAttribute CFSTR("AXWindows")
+#define kAXPositionAttribute CFSTR("AXPosition")
+#define kAXSizeAttribute CFSTR("AXSize")
+#define kAXFrameAttribute CFSTR("AXFrame")
+#define kAXTitleAttribute CFSTR("AXTitle")
+#define kAXMinimizedAttribute CFSTR("AXMinimized")
+#define kAXTitleBarAttribute CFSTR("AXTitleBar")
+#define kAXToolbarAttribute CFSTR("AXToolbar")
+#define kAXCloseButtonAttribute CFSTR("AXCloseButton")
+#define kAXMinimizeButtonAttribute CFSTR("AXMinimizeButton")
+#define kAXZoomButtonAttribute CFSTR("AXZoomButton")
+#define kAXRaiseAction CFSTR("AXRaise")
+
+MACSIM_API CFTypeID AXUIElementGetTypeID();
+MACSIM_API CFTypeID AXValueGetTypeID();
+
+// The element of the application `pid`, whether or not it runs (its calls then cannot complete).
+MACSIM_API AXUIElementRef AXUIElementCreateApplication(pid_t pid);
+MACSIM_API AXError AXUIElementGetPid(AXUIElementRef element, pid_t* pid);
+// Without the accessibility permission every element call answers kAXErrorAPIDisabled.
+MACSIM_API AXError AXUIElementCopyAttributeValue(AXUIElementRef element, CFStringRef attribute, CFTypeRef* value);
+// The elements [index, index + maxValues) of an array attribute.
+MACSIM_API AXError AXUIElementCopyAttributeValues(AXUIElementRef element, CFStringRef attribute, CFIndex index,
+                                                 CFIndex maxValues, CFArrayRef* values);
+// Only attributes the element has can be written; the write is recorded and takes effect.
+MACSIM_API AXError AXUIElementSetAttributeValue(AXUIElementRef element, CFStringRef attribute, CFTypeRef value);
+// Recorded. "AXRaise" puts a window first among its application's windows and focuses it.
+MACSIM_API AXError AXUIElementPerformAction(AXUIElementRef element, CFStringRef action);
+
+// Point, size and rect values (other kinds are not made here): `value` points at a CGPoint, CGSize
+// or CGRect of CoreGraphics, whose members are doubles.
+MACSIM_API AXValueRef AXValueCreate(AXValueType type, const void* value);
+MACSIM_API AXValueType AXValueGetType(AXValueRef value);
+// False, leaving *out untouched, when the value is not of `type`.
+MACSIM_API Boolean AXValueGetValue(AXValueRef value, AXValueType type, void* out);
+
+namespace macsim {
+
+// The accessibility element tree of the simulated desktop: one application element per process
+// that has one, and the elements below it (windows, title bars, buttons ...), each with attributes.
+// Tests build it; the AX functions read it and record what system code wrote and performed.
+using AXElementId = uint64_t;  // 0 is no element
+
+// What an attribute holds. Geometry is x, y, width, height (a point uses the first two, a size the
+// last two); a value of the wrong kind for its attribute is simply stored so.
+struct AXAttributeValue {
+  enum class Kind { point, size, rect, string, boolean, number, element, elements };
+  Kind kind = Kind::string;
+  std::array<double, 4> geometry{};
+  std::string string;
+  bool boolean = false;
+  double number = 0;
+  AXElementId element = 0;
+  std::vector<AXElementId> elements;
+
+  static AXAttributeValue point(double x, double y);
+  static AXAttributeValue size(double width, double height);
+  static AXAttributeValue rect(double x, double y, double width, double height);
+  static AXAttributeValue text(std::string value);
+  static AXAttributeValue flag(bool value);
+  static AXAttributeValue numeric(double value);
+  static AXAttributeValue elementRef(AXElementId id);
+  static AXAttributeValue elementList(std::vector<AXElementId> ids);
+};
+
+struct AXWriteRecord {
+  AXElementId element;
+  std::string attribute;
+  AXAttributeValue value;
+};
+
+struct AXActionRecord {
+  AXElementId element;
+  std::string action;
+};
+
+class MACSIM_API AccessibilityTree {
+ public:
+  // The application element of `pid`, created when missing.
+  AXElementId addApplication(pid_t pid);
+  // A new element owned by the application `pid` (created when missing), with its role.
+  AXElementId addElement(pid_t pid, const std::string& role);
+  // A window of `pid` with AXPosition, AXSize, AXFrame, AXTitle and AXMinimized from its arguments,
+  // appended to the application's AXWindows.
+  AXElementId addWindow(pid_t pid, double x, double y, double width, double height, const std::string& title);
+  // The element goes away: handles to it become invalid and lists stop naming it.
+  void removeElement(AXElementId id);
+
+  void setAttribute(AXElementId id, const std::string& name, AXAttributeValue value);
+  void removeAttribute(AXElementId id, const std::string& name);
+  std::optional<AXAttributeValue> attribute(AXElementId id, const std::string& name) const;
+  bool exists(AXElementId id) const;
+  AXElementId applicationOf(pid_t pid) const;  // 0 when the process has no application element
+
+  std::vector<AXWriteRecord> writes() const;
+  std::vector<AXActionRecord> actions() const;
+
+  // For the AX functions: record and apply.
+  AXError write(AXElementId id, const std::string& name, AXAttributeValue value);
+  AXError perform(AXElementId id, const std::string& action);
+
+  void reset();
+
+  struct State;
+
+ private:
+  friend MACSIM_API AccessibilityTree& accessibility_tree();
+  AccessibilityTree();
+  State* state_;
+};
+
+MACSIM_API AccessibilityTree& accessibility_tree();
+
+// The tree element a handle stands for (0 for the element of a process without one).
+MACSIM_API AXElementId ax_element_id(AXUIElementRef element);
+// Element handles alive in the process.
+MACSIM_API long ax_live_element_count();
+
+}  // namespace macsim

@@ -1,0 +1,97 @@
+// The applications area of the world: who runs, who is frontmost, and the activations asked of them.
+#include <algorithm>
+#include <mutex>
+
+#include "macsim/appkit_workspace.h"
+#include "macsim/world.h"
+
+namespace macsim {
+
+struct Applications::State {
+  mutable std::mutex mutex;
+  std::vector<RunningApplicationSpec> running;  // launch order
+  pid_t frontmost = 0;
+  std::vector<ActivationRecord> activations;
+
+  std::vector<RunningApplicationSpec>::iterator findLocked(pid_t pid) {
+    return std::find_if(running.begin(), running.end(), [pid](const auto& app) { return app.pid == pid; });
+  }
+};
+
+Applications::Applications() : state_(new State) {}
+
+Applications& applications() {
+  // Leaked: workspace queries may run on other threads while the process exits.
+  static Applications* instance = [] {
+    auto* created = new Applications;
+    world().addResetHook("applications", [created] { created->reset(); });
+    return created;
+  }();
+  return *instance;
+}
+
+void Applications::add(const RunningApplicationSpec& spec) {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->findLocked(spec.pid);
+  if (it != state_->running.end()) {
+    *it = spec;
+  } else {
+    state_->running.push_back(spec);
+  }
+}
+
+void Applications::remove(pid_t pid) {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->findLocked(pid);
+  if (it != state_->running.end()) state_->running.erase(it);
+  if (state_->frontmost == pid) state_->frontmost = 0;
+}
+
+void Applications::setFrontmost(pid_t pid) {
+  std::lock_guard lock(state_->mutex);
+  state_->frontmost = pid;
+}
+
+pid_t Applications::frontmost() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->frontmost;
+}
+
+std::vector<RunningApplicationSpec> Applications::list() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->running;
+}
+
+std::optional<RunningApplicationSpec> Applications::find(pid_t pid) const {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->findLocked(pid);
+  if (it == state_->running.end()) return std::nullopt;
+  return *it;
+}
+
+bool Applications::activate(pid_t pid, NSApplicationActivationOptions options) {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->findLocked(pid);
+  bool answer = false;
+  if (it != state_->running.end()) {
+    auto scripted = it->activateAnswers.find(options);
+    answer = scripted == it->activateAnswers.end() || scripted->second;
+    if (answer) state_->frontmost = pid;
+  }
+  state_->activations.push_back({pid, options, answer});
+  return answer;
+}
+
+std::vector<ActivationRecord> Applications::activations() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->activations;
+}
+
+void Applications::reset() {
+  std::lock_guard lock(state_->mutex);
+  state_->running.clear();
+  state_->frontmost = 0;
+  state_->activations.clear();
+}
+
+}  // namespace macsim
