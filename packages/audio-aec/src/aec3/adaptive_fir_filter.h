@@ -37,8 +37,10 @@ class AdaptiveFirFilter {
  private:
   void Constrain(size_t partition, const RealFft& fft);
 
-  std::vector<FftData> partitions_;
+  std::vector<SplitSpectrum> partitions_;
   size_t next_constrained_ = 0;
+  SplitSpectrum gain_{};
+  FftData interleaved_{};
   std::array<float, kFftSize> scratch_{};
 };
 

@@ -9,7 +9,7 @@ AlignedRenderBuffer::AlignedRenderBuffer(size_t num_partitions, size_t max_delay
       time_(max_delay_samples + (num_partitions + 2) * kBlockSize, 0.f),
       spectra_(num_partitions),
       power_(num_partitions) {
-  for (auto& s : spectra_) s.fill({0.f, 0.f});
+  for (auto& s : spectra_) s.Clear();
   for (auto& p : power_) p.fill(0.f);
 }
 
@@ -18,13 +18,22 @@ size_t AlignedRenderBuffer::TimeIndex(size_t samples_back) const {
   return (time_write_ + time_.size() - samples_back) % time_.size();
 }
 
-void AlignedRenderBuffer::Transform(size_t blocks_back, FftData& out, Spectrum& power,
+void AlignedRenderBuffer::CopyHistory(size_t oldest_back, size_t n, float* out) const {
+  // The ring wraps at most once inside the span: copy it as one or two runs.
+  const size_t start = TimeIndex(oldest_back);
+  const size_t first = std::min(n, time_.size() - start);
+  std::copy_n(time_.begin() + start, first, out);
+  std::copy_n(time_.begin(), n - first, out + first);
+}
+
+void AlignedRenderBuffer::Transform(size_t blocks_back, SplitSpectrum& out, Spectrum& power,
                                     const RealFft& fft) {
   // The transform spans the aligned block and the one before it (overlap-save).
   size_t newest_back = (delay_blocks_ + blocks_back) * kBlockSize;
-  for (size_t i = 0; i < kFftSize; ++i) scratch_[i] = time_[TimeIndex(newest_back + kFftSize - i)];
-  fft.Forward(scratch_, out);
-  PowerSpectrum(out, power);
+  CopyHistory(newest_back + kFftSize, kFftSize, scratch_.data());
+  fft.Forward(scratch_, transformed_);
+  out.Assign(transformed_);
+  out.Power(power);
 }
 
 void AlignedRenderBuffer::Insert(const float* block, const RealFft& fft) {
@@ -35,7 +44,7 @@ void AlignedRenderBuffer::Insert(const float* block, const RealFft& fft) {
   newest_ = newest_ == 0 ? num_partitions_ - 1 : newest_ - 1;
   Transform(0, spectra_[newest_], power_[newest_], fft);
   size_t back = delay_blocks_ * kBlockSize;
-  for (size_t i = 0; i < kBlockSize; ++i) aligned_[i] = time_[TimeIndex(back + kBlockSize - i)];
+  CopyHistory(back + kBlockSize, kBlockSize, aligned_.data());
 }
 
 void AlignedRenderBuffer::SetDelayBlocks(size_t delay_blocks, const RealFft& fft) {
@@ -46,10 +55,10 @@ void AlignedRenderBuffer::SetDelayBlocks(size_t delay_blocks, const RealFft& fft
     Transform(p, spectra_[slot], power_[slot], fft);
   }
   size_t back = delay_blocks_ * kBlockSize;
-  for (size_t i = 0; i < kBlockSize; ++i) aligned_[i] = time_[TimeIndex(back + kBlockSize - i)];
+  CopyHistory(back + kBlockSize, kBlockSize, aligned_.data());
 }
 
-const FftData& AlignedRenderBuffer::spectrum(size_t partition) const {
+const SplitSpectrum& AlignedRenderBuffer::spectrum(size_t partition) const {
   return spectra_[(newest_ + partition) % num_partitions_];
 }
 

@@ -23,7 +23,7 @@ class AlignedRenderBuffer {
   void SetDelayBlocks(size_t delay_blocks, const RealFft& fft);
   size_t delay_blocks() const { return delay_blocks_; }
 
-  const FftData& spectrum(size_t partition) const;
+  const SplitSpectrum& spectrum(size_t partition) const;
   // Render power per bin summed over the first num_partitions spectra: the normaliser of the
   // adaptive filters.
   void SumPower(size_t num_partitions, Spectrum& power) const;
@@ -34,17 +34,20 @@ class AlignedRenderBuffer {
   const float* aligned_block() const;
 
  private:
-  void Transform(size_t blocks_back, FftData& out, Spectrum& power, const RealFft& fft);
+  void Transform(size_t blocks_back, SplitSpectrum& out, Spectrum& power, const RealFft& fft);
   size_t TimeIndex(size_t samples_back) const;
+  // Copies n samples in time order, the oldest of them oldest_back samples back.
+  void CopyHistory(size_t oldest_back, size_t n, float* out) const;
 
   const size_t num_partitions_;
   std::vector<float> time_;  // ring of the last time_.size() render samples
   size_t time_write_ = 0;
-  std::vector<FftData> spectra_;
+  std::vector<SplitSpectrum> spectra_;
   std::vector<Spectrum> power_;
   size_t newest_ = 0;
   size_t delay_blocks_ = 0;
   std::array<float, kFftSize> scratch_{};
+  FftData transformed_{};
   std::array<float, kBlockSize> aligned_{};
 };
 
