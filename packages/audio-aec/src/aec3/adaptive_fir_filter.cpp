@@ -26,6 +26,7 @@ void AdaptiveFirFilter::Filter(const AlignedRenderBuffer& render, FftData& echo)
     const float* xi = x.im.data();
     const float* hr = h.re.data();
     const float* hi = h.im.data();
+#pragma omp simd
     for (size_t k = 0; k < kFftBins; ++k) {
       sum_re[k] += hr[k] * xr[k] - hi[k] * xi[k];
       sum_im[k] += hr[k] * xi[k] + hi[k] * xr[k];
@@ -47,6 +48,7 @@ void AdaptiveFirFilter::Adapt(const AlignedRenderBuffer& render, const FftData& 
     float* hr = h.re.data();
     float* hi = h.im.data();
     // gain * conj(x)
+#pragma omp simd
     for (size_t k = 0; k < kFftBins; ++k) {
       hr[k] += gr[k] * xr[k] + gi[k] * xi[k];
       hi[k] += gi[k] * xr[k] - gr[k] * xi[k];

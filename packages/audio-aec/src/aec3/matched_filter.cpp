@@ -24,16 +24,16 @@ MatchedFilter::MatchedFilter(size_t num_filters, size_t filter_length, size_t ho
 
 void MatchedFilter::AppendRender(const float* render, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    render_[write_] = render[i];
-    render_[write_ + ring_size_] = render[i];
-    write_ = write_ + 1 == ring_size_ ? 0 : write_ + 1;
+    newest_ = newest_ == 0 ? ring_size_ - 1 : newest_ - 1;
+    render_[newest_] = render[i];
+    render_[newest_ + ring_size_] = render[i];
   }
 }
 
-// Pointer one past the newest sample of the window that ends `back` samples before the newest
-// render sample; the window's oldest sample lies filter_length_ before it.
-const float* MatchedFilter::RenderWindowEnd(size_t back) const {
-  return render_.data() + ring_size_ + write_ - back;
+// The window whose first (newest) sample lies `back` samples before the newest render sample;
+// it holds filter_length_ samples going back in time.
+const float* MatchedFilter::RenderWindow(size_t back) const {
+  return render_.data() + newest_ + back;
 }
 
 void MatchedFilter::Update(const float* capture, size_t n, bool render_active) {
@@ -43,23 +43,22 @@ void MatchedFilter::Update(const float* capture, size_t n, bool render_active) {
     const size_t newer = n - 1 - i;
     const float y = capture[i];
     for (size_t f = 0; f < num_filters_; ++f) {
-      const float* x = RenderWindowEnd(newer + f * hop_) - filter_length_;
+      // Tap j holds lag f * hop_ + j.
+      const float* x = RenderWindow(newer + f * hop_);
       float* h = taps_.data() + f * filter_length_;
-      // Tap j holds lag f * hop_ + j; x runs from the oldest sample, so it is read reversed.
       float prediction = 0.f;
       float energy = 0.f;
 #pragma omp simd reduction(+ : prediction, energy)
       for (size_t j = 0; j < filter_length_; ++j) {
-        const float xj = x[filter_length_ - 1 - j];
-        prediction += h[j] * xj;
-        energy += xj * xj;
+        prediction += h[j] * x[j];
+        energy += x[j] * x[j];
       }
       const float e = y - prediction;
       error_reduction_[f] += y * y - e * e;
       if (!render_active || energy < kMinWindowEnergy) continue;
       const float gain = kStepSize * e / energy;
 #pragma omp simd
-      for (size_t j = 0; j < filter_length_; ++j) h[j] += gain * x[filter_length_ - 1 - j];
+      for (size_t j = 0; j < filter_length_; ++j) h[j] += gain * x[j];
     }
   }
 }

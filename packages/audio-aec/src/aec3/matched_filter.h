@@ -34,17 +34,19 @@ class MatchedFilter {
   Peak BestPeak() const;
 
  private:
-  const float* RenderWindowEnd(size_t back) const;
+  const float* RenderWindow(size_t back) const;
 
   size_t num_filters_;
   size_t filter_length_;
   size_t hop_;
   std::vector<float> taps_;             // num_filters_ x filter_length_
   std::vector<float> error_reduction_;  // per filter
-  // Mirrored ring: each sample is written twice, so any window of history is contiguous.
+  // Mirrored ring, newest sample first: each sample is written twice, so any window of history
+  // is contiguous and runs in the taps' order (lag 0 first), which keeps the tap loops simple
+  // forward loops that vectorise.
   std::vector<float> render_;
   size_t ring_size_;
-  size_t write_ = 0;
+  size_t newest_ = 0;
 };
 
 }  // namespace sonalith::aec3
