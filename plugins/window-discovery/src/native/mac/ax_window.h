@@ -1,0 +1,35 @@
+// Reading accessibility windows: attribute copies that own their result, value conversions that
+// check the value's kind, and the match of a CoreGraphics window to its accessibility window.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "macsim/accessibility.h"
+#include "macsim/coregraphics.h"
+
+namespace panescout {
+
+using CFHandle = macsim::CFRef<CFTypeRef>;
+using AXElementHandle = macsim::CFRef<AXUIElementRef>;
+
+// The attribute's value, or empty when it cannot be copied.
+CFHandle CopyAttribute(AXUIElementRef element, CFStringRef attribute);
+// Up to `maxValues` elements of an array attribute from index 0, or empty.
+macsim::CFRef<CFArrayRef> CopyAttributeArray(AXUIElementRef element, CFStringRef attribute, CFIndex maxValues);
+
+// The value as an element when it is one.
+AXUIElementRef AsElement(CFTypeRef value);
+// Each writes its target only when the value is an AXValue of its kind.
+bool AXValueToCGPoint(CFTypeRef value, CGPoint& point);
+bool AXValueToCGSize(CFTypeRef value, CGSize& size);
+bool AXValueToCGRect(CFTypeRef value, CGRect& rect);
+std::optional<std::string> AsString(CFTypeRef value);
+
+// The accessibility window of `pid` whose frame best matches `frame`, however far off; empty when
+// the application has no readable window.
+AXElementHandle FindAXWindowForCGWindow(pid_t pid, CGRect frame);
+
+}  // namespace panescout

@@ -1,0 +1,19 @@
+// The native functions behind panescout's exports.
+#pragma once
+
+#include <napi.h>
+
+namespace panescout {
+
+Napi::Value GetWindowFrameBounds(const Napi::CallbackInfo& info);
+Napi::Value GetAllWindowFrameBounds(const Napi::CallbackInfo& info);
+Napi::Value GetAllWindows(const Napi::CallbackInfo& info);
+Napi::Value GetActiveWindow(const Napi::CallbackInfo& info);
+Napi::Value IsMenuOrPopupActive(const Napi::CallbackInfo& info);
+
+Napi::Value GetWindowUIFrames(const Napi::CallbackInfo& info);
+Napi::Value FocusWindow(const Napi::CallbackInfo& info);
+Napi::Value MinimizeWindow(const Napi::CallbackInfo& info);
+Napi::Value MaximizeWindow(const Napi::CallbackInfo& info);
+
+}  // namespace panescout

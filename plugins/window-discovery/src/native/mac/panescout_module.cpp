@@ -1,0 +1,53 @@
+// panescout's entry points: the module entry that fills the exports and the Node-API version.
+#include <napi.h>
+
+#include "env_cleanup.h"
+#include "js_exports.h"
+
+namespace panescout {
+namespace {
+
+constexpr int32_t kNodeApiVersion = 8;
+
+struct Export {
+  const char* name;
+  Napi::Value (*function)(const Napi::CallbackInfo&);
+};
+
+// Registration order is the order the host sees; the event, call-app and audio-process exports
+// are not part of this build.
+constexpr Export kExports[] = {
+    {"getWindowFrameBounds", GetWindowFrameBounds},
+    {"getAllWindowFrameBounds", GetAllWindowFrameBounds},
+    {"getWindowUIFrames", GetWindowUIFrames},
+    {"getAllWindows", GetAllWindows},
+    {"getActiveWindow", GetActiveWindow},
+    {"focusWindow", FocusWindow},
+    {"minimizeWindow", MinimizeWindow},
+    {"maximizeWindow", MaximizeWindow},
+    {"isMenuOrPopupActive", IsMenuOrPopupActive},
+};
+
+Napi::Object Init(Napi::Env env, Napi::Object exports) {
+  RegisterEnvCleanupOnce(env);
+  for (const Export& entry : kExports) {
+    // A property that cannot be set leaves its Error pending; the next one is still tried.
+    exports.Set(entry.name, Napi::Function::New(env, entry.function, entry.name));
+  }
+  return exports;
+}
+
+}  // namespace
+}  // namespace panescout
+
+extern "C" {
+
+__attribute__((visibility("default"))) napi_value napi_register_module_v1(napi_env env, napi_value exports) {
+  return Napi::RegisterModule(env, exports, panescout::Init);
+}
+
+__attribute__((visibility("default"))) int32_t node_api_module_get_api_version_v1() {
+  return panescout::kNodeApiVersion;
+}
+
+}
