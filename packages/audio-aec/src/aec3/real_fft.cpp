@@ -1,33 +1,77 @@
 #include "real_fft.h"
 
-#include <kiss_fftr.h>
-
 #include <algorithm>
-#include <new>
+#include <cmath>
+#include <numbers>
 
 namespace sonalith::aec3 {
 
-static_assert(sizeof(kiss_fft_cpx) == sizeof(std::complex<float>));
-
-RealFft::RealFft()
-    : forward_(kiss_fftr_alloc(kFftSize, 0, nullptr, nullptr)),
-      inverse_(kiss_fftr_alloc(kFftSize, 1, nullptr, nullptr)) {
-  if (forward_ == nullptr || inverse_ == nullptr) throw std::bad_alloc();
+RealFft::RealFft() : half_fft_(kHalf) {
+  for (size_t k = 0; k < kHalf; ++k) {
+    const double angle = -2.0 * std::numbers::pi * static_cast<double>(k) / kFftSize;
+    twiddle_re_[k] = static_cast<float>(std::cos(angle));
+    twiddle_im_[k] = static_cast<float>(std::sin(angle));
+  }
 }
 
-RealFft::~RealFft() {
-  kiss_fftr_free(forward_);
-  kiss_fftr_free(inverse_);
-}
-
+// With z[n] = x[2n] + i x[2n+1] and Z its transform, the even and odd samples' spectra are
+// E[k] = (Z[k] + conj Z[M-k]) / 2 and O[k] = -i (Z[k] - conj Z[M-k]) / 2, and
+// X[k] = E[k] + W^k O[k], with M = kHalf and W = e^(-2 pi i / kFftSize).
 void RealFft::Forward(const std::array<float, kFftSize>& time, FftData& freq) const {
-  kiss_fftr(forward_, time.data(), reinterpret_cast<kiss_fft_cpx*>(freq.data()));
+  for (size_t n = 0; n < kHalf; ++n) {
+    z_re_[n] = time[2 * n];
+    z_im_[n] = time[2 * n + 1];
+  }
+  half_fft_.Forward(z_re_.data(), z_im_.data(), work_re_.data(), work_im_.data());
+  freq[0] = {z_re_[0] + z_im_[0], 0.f};
+  freq[kHalf] = {z_re_[0] - z_im_[0], 0.f};
+  float* out_re = work_re_.data();
+  float* out_im = work_im_.data();
+#pragma omp simd
+  for (size_t k = 1; k < kHalf; ++k) {
+    const float ar = z_re_[k], ai = z_im_[k];
+    const float br = z_re_[kHalf - k], bi = -z_im_[kHalf - k];
+    const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
+    const float or_ = 0.5f * (ai - bi), oi = -0.5f * (ar - br);
+    out_re[k] = er + (twiddle_re_[k] * or_ - twiddle_im_[k] * oi);
+    out_im[k] = ei + (twiddle_re_[k] * oi + twiddle_im_[k] * or_);
+  }
+  for (size_t k = 1; k < kHalf; ++k) freq[k] = {out_re[k], out_im[k]};
 }
 
+// The inverse of the above: Z[k] = E[k] + i O[k] with E[k] = X[k] + conj X[M-k] and
+// O[k] = (X[k] - conj X[M-k]) conj W^k (both twice their true value, which the final scaling
+// by 1 / kFftSize instead of 1 / M absorbs). The inverse transform of Z is the forward one with
+// real and imaginary parts swapped.
 void RealFft::Inverse(const FftData& freq, std::array<float, kFftSize>& time) const {
-  kiss_fftri(inverse_, reinterpret_cast<const kiss_fft_cpx*>(freq.data()), time.data());
+  float* in_re = work_re_.data();
+  float* in_im = work_im_.data();
+  for (size_t k = 0; k <= kHalf - 1; ++k) {
+    in_re[k] = freq[k].real();
+    in_im[k] = freq[k].imag();
+  }
+  const float last_re = freq[kHalf].real();
+  // Bin 0 pairs with bin kHalf; the imaginary parts of both are taken as zero.
+  z_re_[0] = in_re[0] + last_re;
+  z_im_[0] = in_re[0] - last_re;
+#pragma omp simd
+  for (size_t k = 1; k < kHalf; ++k) {
+    const float ar = in_re[k], ai = in_im[k];
+    const float br = in_re[kHalf - k], bi = -in_im[kHalf - k];
+    const float er = ar + br, ei = ai + bi;
+    const float dr = ar - br, di = ai - bi;
+    // (dr + i di) * conj(W^k)
+    const float or_ = dr * twiddle_re_[k] + di * twiddle_im_[k];
+    const float oi = di * twiddle_re_[k] - dr * twiddle_im_[k];
+    z_re_[k] = er - oi;
+    z_im_[k] = ei + or_;
+  }
+  half_fft_.Forward(z_im_.data(), z_re_.data(), work_im_.data(), work_re_.data());
   constexpr float kNorm = 1.f / kFftSize;
-  for (float& v : time) v *= kNorm;
+  for (size_t n = 0; n < kHalf; ++n) {
+    time[2 * n] = z_re_[n] * kNorm;
+    time[2 * n + 1] = z_im_[n] * kNorm;
+  }
 }
 
 void RealFft::ForwardPadded(const float* block, FftData& freq) const {

@@ -1,19 +1,19 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "fft_data.h"
-
-struct kiss_fftr_state;
+#include "mixed_radix_fft.h"
 
 namespace sonalith::aec3 {
 
 // Real transform of kFftSize samples. Forward is unscaled; Inverse divides by kFftSize so that
-// Inverse(Forward(x)) == x.
+// Inverse(Forward(x)) == x. Runs as one complex transform of half the length, the even samples
+// as its real part and the odd ones as its imaginary part.
 class RealFft {
  public:
   RealFft();
-  ~RealFft();
   RealFft(const RealFft&) = delete;
   RealFft& operator=(const RealFft&) = delete;
 
@@ -25,8 +25,14 @@ class RealFft {
   void ForwardPadded(const float* block, FftData& freq) const;
 
  private:
-  kiss_fftr_state* forward_;
-  kiss_fftr_state* inverse_;
+  static constexpr size_t kHalf = kFftSize / 2;
+  using Half = std::array<float, kHalf>;
+
+  MixedRadixFft half_fft_;
+  // e^(-2 pi i k / kFftSize) for k < kHalf: combines the two half-length spectra.
+  Half twiddle_re_{};
+  Half twiddle_im_{};
+  mutable Half z_re_{}, z_im_{}, work_re_{}, work_im_{};
   mutable std::array<float, kFftSize> scratch_{};
 };
 
