@@ -9,98 +9,125 @@
 namespace sonalith::aec3 {
 namespace {
 
-// Butterflies of the forward transform on R points held in registers.
-template <size_t R>
-inline void Butterfly(float* xr, float* xi);
+struct Complex {
+  float r, i;
+};
 
-template <>
-inline void Butterfly<2>(float* xr, float* xi) {
-  const float ar = xr[0] + xr[1], ai = xi[0] + xi[1];
-  const float br = xr[0] - xr[1], bi = xi[0] - xi[1];
-  xr[0] = ar, xi[0] = ai, xr[1] = br, xi[1] = bi;
-}
+inline Complex operator+(Complex a, Complex b) { return {a.r + b.r, a.i + b.i}; }
+inline Complex operator-(Complex a, Complex b) { return {a.r - b.r, a.i - b.i}; }
+inline Complex Scale(float s, Complex a) { return {s * a.r, s * a.i}; }
+// a * -i
+inline Complex RotateMinus90(Complex a) { return {a.i, -a.r}; }
 
-template <>
-inline void Butterfly<3>(float* xr, float* xi) {
-  constexpr float kCos = -0.5f;
-  constexpr float kSin = 0.86602540378443865f;  // sin(2 pi / 3)
-  const float t1r = xr[1] + xr[2], t1i = xi[1] + xi[2];
-  const float t2r = xr[1] - xr[2], t2i = xi[1] - xi[2];
-  const float mr = xr[0] + kCos * t1r, mi = xi[0] + kCos * t1i;
-  const float sr = kSin * t2r, si = kSin * t2i;
-  xr[0] = xr[0] + t1r, xi[0] = xi[0] + t1i;
-  xr[1] = mr + si, xi[1] = mi - sr;
-  xr[2] = mr - si, xi[2] = mi + sr;
-}
+// Where one point of one butterfly comes from and goes to. The kernels below read each of their
+// R inputs at `stride` apart, twiddle input r by the r-th twiddle (the twiddles of one input
+// lie `span` apart), and write output r at r * span; plain scalars, no arrays, so that the
+// loops over k vectorise.
+struct Lane {
+  const float* in_re;
+  const float* in_im;
+  size_t stride;
+  const float* tw_re;
+  const float* tw_im;
+  size_t span;
+  float* out_re;
+  float* out_im;
 
-template <>
-inline void Butterfly<4>(float* xr, float* xi) {
-  const float a0r = xr[0] + xr[2], a0i = xi[0] + xi[2];
-  const float a1r = xr[0] - xr[2], a1i = xi[0] - xi[2];
-  const float a2r = xr[1] + xr[3], a2i = xi[1] + xi[3];
-  const float a3r = xr[1] - xr[3], a3i = xi[1] - xi[3];
-  xr[0] = a0r + a2r, xi[0] = a0i + a2i;
-  xr[2] = a0r - a2r, xi[2] = a0i - a2i;
-  xr[1] = a1r + a3i, xi[1] = a1i - a3r;
-  xr[3] = a1r - a3i, xi[3] = a1i + a3r;
-}
+  Complex In(size_t r, size_t k) const {
+    const Complex v{in_re[k + r * stride], in_im[k + r * stride]};
+    if (r == 0) return v;
+    const float wr = tw_re[(r - 1) * span + k], wi = tw_im[(r - 1) * span + k];
+    return {v.r * wr - v.i * wi, v.r * wi + v.i * wr};
+  }
+  void Out(size_t r, size_t k, Complex v) const {
+    out_re[k + r * span] = v.r;
+    out_im[k + r * span] = v.i;
+  }
+};
 
-template <>
-inline void Butterfly<5>(float* xr, float* xi) {
-  constexpr float kC1 = 0.30901699437494742f;   // cos(2 pi / 5)
-  constexpr float kC2 = -0.80901699437494742f;  // cos(4 pi / 5)
-  constexpr float kS1 = 0.95105651629515357f;   // sin(2 pi / 5)
-  constexpr float kS2 = 0.58778525229247313f;   // sin(4 pi / 5)
-  const float t1r = xr[1] + xr[4], t1i = xi[1] + xi[4];
-  const float t2r = xr[2] + xr[3], t2i = xi[2] + xi[3];
-  const float t3r = xr[1] - xr[4], t3i = xi[1] - xi[4];
-  const float t4r = xr[2] - xr[3], t4i = xi[2] - xi[3];
-  const float a1r = xr[0] + kC1 * t1r + kC2 * t2r, a1i = xi[0] + kC1 * t1i + kC2 * t2i;
-  const float a2r = xr[0] + kC2 * t1r + kC1 * t2r, a2i = xi[0] + kC2 * t1i + kC1 * t2i;
-  const float b1r = kS1 * t3r + kS2 * t4r, b1i = kS1 * t3i + kS2 * t4i;
-  const float b2r = kS2 * t3r - kS1 * t4r, b2i = kS2 * t3i - kS1 * t4i;
-  xr[0] = xr[0] + t1r + t2r, xi[0] = xi[0] + t1i + t2i;
-  xr[1] = a1r + b1i, xi[1] = a1i - b1r;
-  xr[4] = a1r - b1i, xi[4] = a1i + b1r;
-  xr[2] = a2r + b2i, xi[2] = a2i - b2r;
-  xr[3] = a2r - b2i, xi[3] = a2i + b2r;
-}
+struct Radix2 {
+  static constexpr size_t kRadix = 2;
+  static void Run(const Lane& l, size_t k) {
+    const Complex x0 = l.In(0, k), x1 = l.In(1, k);
+    l.Out(0, k, x0 + x1);
+    l.Out(1, k, x0 - x1);
+  }
+};
+
+struct Radix3 {
+  static constexpr size_t kRadix = 3;
+  static void Run(const Lane& l, size_t k) {
+    constexpr float kCos = -0.5f;
+    constexpr float kSin = 0.86602540378443865f;  // sin(2 pi / 3)
+    const Complex x0 = l.In(0, k), x1 = l.In(1, k), x2 = l.In(2, k);
+    const Complex t1 = x1 + x2, t2 = x1 - x2;
+    const Complex m = x0 + Scale(kCos, t1);
+    const Complex s = RotateMinus90(Scale(kSin, t2));
+    l.Out(0, k, x0 + t1);
+    l.Out(1, k, m + s);
+    l.Out(2, k, m - s);
+  }
+};
+
+struct Radix4 {
+  static constexpr size_t kRadix = 4;
+  static void Run(const Lane& l, size_t k) {
+    const Complex x0 = l.In(0, k), x1 = l.In(1, k), x2 = l.In(2, k), x3 = l.In(3, k);
+    const Complex a0 = x0 + x2, a1 = x0 - x2, a2 = x1 + x3;
+    const Complex a3 = RotateMinus90(x1 - x3);
+    l.Out(0, k, a0 + a2);
+    l.Out(1, k, a1 + a3);
+    l.Out(2, k, a0 - a2);
+    l.Out(3, k, a1 - a3);
+  }
+};
+
+struct Radix5 {
+  static constexpr size_t kRadix = 5;
+  static void Run(const Lane& l, size_t k) {
+    constexpr float kC1 = 0.30901699437494742f;   // cos(2 pi / 5)
+    constexpr float kC2 = -0.80901699437494742f;  // cos(4 pi / 5)
+    constexpr float kS1 = 0.95105651629515357f;   // sin(2 pi / 5)
+    constexpr float kS2 = 0.58778525229247313f;   // sin(4 pi / 5)
+    const Complex x0 = l.In(0, k), x1 = l.In(1, k), x2 = l.In(2, k), x3 = l.In(3, k),
+                  x4 = l.In(4, k);
+    const Complex t1 = x1 + x4, t2 = x2 + x3, t3 = x1 - x4, t4 = x2 - x3;
+    const Complex a1 = x0 + Scale(kC1, t1) + Scale(kC2, t2);
+    const Complex a2 = x0 + Scale(kC2, t1) + Scale(kC1, t2);
+    const Complex b1 = RotateMinus90(Scale(kS1, t3) + Scale(kS2, t4));
+    const Complex b2 = RotateMinus90(Scale(kS2, t3) - Scale(kS1, t4));
+    l.Out(0, k, x0 + t1 + t2);
+    l.Out(1, k, a1 + b1);
+    l.Out(4, k, a1 - b1);
+    l.Out(2, k, a2 + b2);
+    l.Out(3, k, a2 - b2);
+  }
+};
 
 // One Stockham stage: the point j + r * n / R of the input, twiddled by its position k inside
 // the sub-transforms of `span` points, goes to (j / span) * span * R + k + r * span.
-template <size_t R>
+template <class Kernel>
 void RunStage(size_t n, size_t span, const float* tw_re, const float* tw_im, const float* in_re,
               const float* in_im, float* out_re, float* out_im) {
+  constexpr size_t R = Kernel::kRadix;
   const size_t stride = n / R;
   if (span == 1) {
-    // First stage: no twiddles; the loop runs across the sub-transforms instead.
+    // First stage: one point per sub-transform (its twiddles are all 1), so the loop runs
+    // across the sub-transforms instead.
+    const Lane l{in_re, in_im, stride, tw_re, tw_im, 1, out_re, out_im};
 #pragma omp simd
     for (size_t j = 0; j < stride; ++j) {
-      float xr[R], xi[R];
-      for (size_t r = 0; r < R; ++r) xr[r] = in_re[j + r * stride], xi[r] = in_im[j + r * stride];
-      Butterfly<R>(xr, xi);
-      for (size_t r = 0; r < R; ++r) out_re[j * R + r] = xr[r], out_im[j * R + r] = xi[r];
+      Lane shifted = l;
+      shifted.in_re += j, shifted.in_im += j, shifted.out_re += j * R, shifted.out_im += j * R;
+      Kernel::Run(shifted, 0);
     }
     return;
   }
   for (size_t j0 = 0; j0 < stride; j0 += span) {
-    const float* ir = in_re + j0;
-    const float* ii = in_im + j0;
-    float* orr = out_re + j0 * R;
-    float* oi = out_im + j0 * R;
+    const Lane l{in_re + j0, in_im + j0, stride, tw_re, tw_im, span, out_re + j0 * R,
+                 out_im + j0 * R};
 #pragma omp simd
-    for (size_t k = 0; k < span; ++k) {
-      float xr[R], xi[R];
-      xr[0] = ir[k], xi[0] = ii[k];
-      for (size_t r = 1; r < R; ++r) {
-        const float vr = ir[k + r * stride], vi = ii[k + r * stride];
-        const float wr = tw_re[(r - 1) * span + k], wi = tw_im[(r - 1) * span + k];
-        xr[r] = vr * wr - vi * wi;
-        xi[r] = vr * wi + vi * wr;
-      }
-      Butterfly<R>(xr, xi);
-      for (size_t r = 0; r < R; ++r) orr[k + r * span] = xr[r], oi[k + r * span] = xi[r];
-    }
+    for (size_t k = 0; k < span; ++k) Kernel::Run(l, k);
   }
 }
 
@@ -140,10 +167,10 @@ void MixedRadixFft::Forward(float* re, float* im, float* work_re, float* work_im
     const float* tr = twiddle_re_.data() + s.twiddle_at;
     const float* ti = twiddle_im_.data() + s.twiddle_at;
     switch (s.radix) {
-      case 2: RunStage<2>(n_, s.span, tr, ti, in_re, in_im, out_re, out_im); break;
-      case 3: RunStage<3>(n_, s.span, tr, ti, in_re, in_im, out_re, out_im); break;
-      case 4: RunStage<4>(n_, s.span, tr, ti, in_re, in_im, out_re, out_im); break;
-      default: RunStage<5>(n_, s.span, tr, ti, in_re, in_im, out_re, out_im); break;
+      case 2: RunStage<Radix2>(n_, s.span, tr, ti, in_re, in_im, out_re, out_im); break;
+      case 3: RunStage<Radix3>(n_, s.span, tr, ti, in_re, in_im, out_re, out_im); break;
+      case 4: RunStage<Radix4>(n_, s.span, tr, ti, in_re, in_im, out_re, out_im); break;
+      default: RunStage<Radix5>(n_, s.span, tr, ti, in_re, in_im, out_re, out_im); break;
     }
     in_re = out_re;
     in_im = out_im;
