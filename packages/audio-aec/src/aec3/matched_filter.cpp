@@ -38,6 +38,8 @@ const float* MatchedFilter::RenderWindow(size_t back) const {
 
 void MatchedFilter::Update(const float* capture, size_t n, bool render_active) {
   std::fill(error_reduction_.begin(), error_reduction_.end(), 0.f);
+  // Without render nothing adapts and no peak is read, so the predictions are not needed.
+  if (!render_active) return;
   for (size_t i = 0; i < n; ++i) {
     // Render samples appended after capture sample i belong to later capture samples.
     const size_t newer = n - 1 - i;
@@ -55,7 +57,7 @@ void MatchedFilter::Update(const float* capture, size_t n, bool render_active) {
       }
       const float e = y - prediction;
       error_reduction_[f] += y * y - e * e;
-      if (!render_active || energy < kMinWindowEnergy) continue;
+      if (energy < kMinWindowEnergy) continue;
       const float gain = kStepSize * e / energy;
 #pragma omp simd
       for (size_t j = 0; j < filter_length_; ++j) h[j] += gain * x[j];

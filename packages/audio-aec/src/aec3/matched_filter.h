@@ -27,7 +27,8 @@ class MatchedFilter {
   void AppendRender(const float* render, size_t n);
 
   // Adapts every filter on n decimated capture samples. The filters only adapt while
-  // render_active, so that silence does not erase what they learned.
+  // render_active, so that silence does not erase what they learned; without render they do
+  // not predict either, and every error reduction reads zero.
   void Update(const float* capture, size_t n, bool render_active);
 
   // The strongest tap of the filter with the largest error reduction in the last update.
