@@ -1,0 +1,150 @@
+// AppKit stand-in, beside the workspace of appkit_workspace.h: the system cursor, the mouse location,
+// timers on a thread's run loop, the workspace notification centre with the active-space change,
+// and views with their windows. Objective-C objects are shared_ptr-held C++ objects; nil is nullptr.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "macsim/coregraphics.h"
+#include "macsim/export.h"
+#include "macsim/runloop.h"
+
+using NSPoint = CGPoint;
+using NSSize = CGSize;
+using NSRect = CGRect;
+using NSTimeInterval = double;
+
+// ---- images and cursors ----
+class MACSIM_API NSImage {
+ public:
+  // RGBA pixels (not premultiplied), rows top to bottom, at `pixelWidth` x `pixelHeight` for a size
+  // of `size` points.
+  NSImage(NSSize size, size_t pixelWidth, size_t pixelHeight, std::vector<uint8_t> rgba);
+  NSSize size() const { return size_; }
+  // A CGImage of the pixels (+1 for the caller, as the platform's is autoreleased), or NULL: fault
+  // point "NSImage.CGImageForProposedRect". The rect and context are ignored here.
+  CGImageRef CGImageForProposedRect(NSRect* proposedRect, const void* context, const void* hints) const;
+
+ private:
+  NSSize size_;
+  size_t pixelWidth_, pixelHeight_;
+  std::vector<uint8_t> rgba_;
+};
+
+class MACSIM_API NSCursor {
+ public:
+  NSCursor(std::string name, std::shared_ptr<NSImage> image, NSPoint hotSpot);
+  // The cursor the system shows now, whoever set it; nullptr when none is set.
+  static std::shared_ptr<NSCursor> currentSystemCursor();
+  // The image may be nullptr (a cursor without a usable image).
+  std::shared_ptr<NSImage> image() const { return image_; }
+  NSPoint hotSpot() const { return hotSpot_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  std::shared_ptr<NSImage> image_;
+  NSPoint hotSpot_;
+};
+
+// ---- events ----
+class MACSIM_API NSEvent {
+ public:
+  // The pointer in AppKit screen coordinates: origin at the bottom-left of the main display, y up.
+  static NSPoint mouseLocation();
+};
+
+// ---- timers ----
+class MACSIM_API NSTimer : public std::enable_shared_from_this<NSTimer> {
+ public:
+  // A timer scheduled on the calling thread's run loop in the default mode, first firing after
+  // `interval`. The run loop holds the timer (and its block) until it is invalidated; a one-shot
+  // timer invalidates itself after firing.
+  static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(NSTimeInterval interval, bool repeats,
+                                                                 std::function<void()> block);
+  // Thread-safe; the block (and what it holds) is released once no firing is in progress.
+  void invalidate();
+  bool isValid() const;
+  ~NSTimer();
+
+  struct State;
+
+ private:
+  NSTimer() = default;
+  std::shared_ptr<State> state_;
+};
+
+// ---- notifications ----
+inline constexpr const char* NSWorkspaceActiveSpaceDidChangeNotification = "NSWorkspaceActiveSpaceDidChangeNotification";
+
+class MACSIM_API NSOperationQueue {
+ public:
+  static NSOperationQueue* mainQueue();  // blocks run on the main queue
+};
+
+class MACSIM_API NSNotificationCenter {
+ public:
+  using Observer = std::shared_ptr<const void>;
+  // Adds an observer for `name` (any object); the block runs on `queue` (nullptr: the posting
+  // thread). The returned token is what removeObserver takes; the centre keeps it until removed.
+  Observer addObserverForName(const std::string& name, const void* object, NSOperationQueue* queue,
+                              std::function<void(const std::string& name)> block);
+  // After this returns, no block of the observer starts; one already running may finish.
+  void removeObserver(const Observer& observer);
+  // Delivers to every observer of `name`, each on its queue.
+  void postNotificationName(const std::string& name, const void* object);
+  size_t observerCount(const std::string& name) const;
+
+  struct State;
+  NSNotificationCenter();
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+// NSWorkspace's notification centre ([[NSWorkspace sharedWorkspace] notificationCenter]).
+MACSIM_API NSNotificationCenter* NSWorkspaceNotificationCenter();
+
+// ---- views and windows ----
+class NSView;
+
+class MACSIM_API NSWindow {
+ public:
+  explicit NSWindow(bool onActiveSpace) : onActiveSpace_(onActiveSpace) {}
+  bool isOnActiveSpace() const;
+  void setOnActiveSpace(bool value);
+
+ private:
+  mutable std::mutex mutex_;
+  bool onActiveSpace_;
+};
+
+class MACSIM_API NSView {
+ public:
+  explicit NSView(std::shared_ptr<NSWindow> window) : window_(std::move(window)) {}
+  std::shared_ptr<NSWindow> window() const { return window_; }
+
+ private:
+  std::shared_ptr<NSWindow> window_;
+};
+
+namespace macsim {
+
+// The views the simulated host has made. A native window handle from JavaScript is only a number:
+// live_view() turns it into the view when it names one that exists, and nullptr otherwise, so a
+// stale or forged handle is never dereferenced.
+MACSIM_API uintptr_t register_view(std::shared_ptr<NSView> view);
+MACSIM_API void unregister_view(uintptr_t handle);
+MACSIM_API std::shared_ptr<NSView> live_view(const void* handle);
+
+// The cursor and the active space of the simulated session.
+MACSIM_API void set_system_cursor(std::shared_ptr<NSCursor> cursor);
+// Changes the active space: posts NSWorkspaceActiveSpaceDidChangeNotification.
+MACSIM_API void change_active_space();
+
+}  // namespace macsim

@@ -1,0 +1,284 @@
+// One frame: grab an image of the window or display, draw it (and the cursor) into a pooled RGBX
+// bitmap, hand the bitmap on, and report a grab that yields nothing as "paused".
+#include <cinttypes>
+#include <string>
+#include <vector>
+
+#include "core_graphics_delegate.h"
+#include "framepump_state.h"
+#include "macsim/autorelease.h"
+#include "macsim/exception.h"
+
+namespace {
+
+constexpr uint64_t kFailureLogIntervalNs = 15000000000;
+constexpr uint32_t kBitmapInfoRGBX = kCGImageAlphaNoneSkipLast | kCGBitmapByteOrder32Big;  // 0x4005
+constexpr CGWindowImageOption kWindowImageOptions =
+    kCGWindowImageBoundsIgnoreFraming | kCGWindowImageShouldBeOpaque | kCGWindowImageBestResolution;
+constexpr CGWindowImageOption kCompositeImageOptions = kCGWindowImageShouldBeOpaque | kCGWindowImageBestResolution;
+
+// Releases what a frame took, on every path out of it.
+struct FrameResources {
+  CoreGraphicsBufferPool& pool;
+  CGImageRef image = nullptr;
+  CGColorSpaceRef colorSpace = nullptr;
+  CGContextRef context = nullptr;
+  uint8_t* buffer = nullptr;
+  size_t bufferSize = 0;
+
+  void returnBuffer() {
+    if (!buffer) return;
+    pool.returnBuffer(buffer, bufferSize);
+    buffer = nullptr;
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Buffer returned to pool");
+  }
+  ~FrameResources() {
+    returnBuffer();
+    CGContextRelease(context);
+    CGColorSpaceRelease(colorSpace);
+    CGImageRelease(image);
+  }
+};
+
+bool read_int32(CFDictionaryRef entry, CFStringRef key, int32_t& out) {
+  CFTypeRef value = CFDictionaryGetValue(entry, key);
+  if (!value || CFGetTypeID(value) != CFNumberGetTypeID()) return false;
+  CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &out);
+  return true;
+}
+
+// The on-screen windows of every process but `excludePid`, front to back, as CFNumbers.
+CFArrayRef windows_without_process(int32_t excludePid) {
+  CFArrayRef list = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
+  if (!list) return nullptr;
+  CFMutableArrayRef ids = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+  for (CFIndex i = 0; i < CFArrayGetCount(list); ++i) {
+    auto entry = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(list, i));
+    if (CFGetTypeID(entry) != CFDictionaryGetTypeID()) continue;
+    int32_t pid = 0, number = 0;
+    if (!read_int32(entry, kCGWindowOwnerPID, pid) || !read_int32(entry, kCGWindowNumber, number)) continue;
+    if (pid == excludePid || number < 1) continue;
+    CFNumberRef id = CFNumberCreate(nullptr, kCFNumberSInt32Type, &number);
+    CFArrayAppendValue(ids, id);
+    CFRelease(id);
+  }
+  CFRelease(list);
+  if (CFArrayGetCount(ids) == 0) {
+    CFRelease(ids);
+    return nullptr;
+  }
+  return ids;
+}
+
+uint64_t now_since_reference_date_ns() {
+  const double ns = CFAbsoluteTimeGetCurrent() * 1e9;
+  return ns > 0 ? static_cast<uint64_t>(ns) : 0;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+}  // namespace
+
+bool CoreGraphicsDelegate::statusAllowed() const {
+  return options_.on_status && !global_shutdown_flag && !env_torn_down;
+}
+
+void CoreGraphicsDelegate::queueStatus(bool paused) {
+  auto record = std::make_unique<CallRecord>(CallRecord::Kind::status);
+  record->word = paused ? "paused" : "resumed";
+  options_.on_status->queue(record);  // a status call that cannot be queued is dropped
+}
+
+CGImageRef CoreGraphicsDelegate::grabImage(CGDirectDisplayID& display, bool& ended) {
+  CGImageRef image = nullptr;
+  if (options_.window_id != 0) {
+    try {
+      CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Attempting to capture window ID %d", static_cast<int>(options_.window_id));
+      if (!CGPreflightScreenCaptureAccess()) {
+        CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Screen recording permissions not granted, cannot capture window");
+        callOnError("Screen recording permissions required for window capture", kErrorWindowPermission);
+        ended = true;
+        return nullptr;
+      }
+      image = CGWindowListCreateImage(CGRectNull, kCGWindowListOptionIncludingWindow, options_.window_id,
+                                      kWindowImageOptions);
+      if (!image) {
+        CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CGWindowListCreateImage returned NULL");
+      } else if (nativeWidth_ < 1 || nativeHeight_ < 1) {
+        nativeWidth_ = static_cast<int32_t>(CGImageGetWidth(image));
+        nativeHeight_ = static_cast<int32_t>(CGImageGetHeight(image));
+        CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Adopted native dimensions from image: %dx%d", nativeWidth_.load(),
+                         nativeHeight_.load());
+      }
+    } catch (const macsim::NSException& e) {
+      CGImageRelease(image);
+      CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR in CGWindowListCreateImage: %s", e.reason().c_str());
+      CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Exception name: %s", e.name().c_str());
+      callOnError("Error capturing window: " + e.reason(), kErrorCapturingWindow);
+      ended = true;
+      return nullptr;
+    }
+    return image;
+  }
+  try {
+    display = options_.display_id != 0 ? options_.display_id : CGMainDisplayID();
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Attempting to capture display %u", display);
+    if (options_.exclude_pid < 1) {
+      image = CGDisplayCreateImage(display);
+    } else if (CFArrayRef ids = windows_without_process(options_.exclude_pid)) {
+      image = CGWindowListCreateImageFromArray(CGDisplayBounds(display), ids, kCompositeImageOptions);
+      CFRelease(ids);
+    }
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CGDisplayCreateImage completed, image=%p", static_cast<const void*>(image));
+  } catch (const macsim::NSException& e) {
+    CGImageRelease(image);
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR in CGDisplayCreateImage: %s", e.reason().c_str());
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Exception name: %s", e.name().c_str());
+    callOnError("Error capturing display: " + e.reason(), kErrorCapturingDisplay);
+    ended = true;
+    return nullptr;
+  }
+  return image;
+}
+
+void CoreGraphicsDelegate::takeFailurePath() {
+  const uint64_t now = now_since_reference_date_ns();
+  if (now - lastFailureNs_ > kFailureLogIntervalNs) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Failed to capture image");
+    lastFailureNs_ = now;
+  }
+  if (!isPausedState_ && statusAllowed()) {
+    queueStatus(true);
+    isPausedState_ = true;
+  }
+}
+
+void CoreGraphicsDelegate::captureFrame() {
+  if (shouldStop_) return;
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: captureFrame called, window_id=%u, width=%d, height=%d", options_.window_id,
+                   width_.load(), height_.load());
+  try {
+    macsim::AutoreleasePool autoreleasePool;
+    captureFrameSteps();
+  } catch (const macsim::NSException& e) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR in captureFrame: %s", e.reason().c_str());
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Exception name: %s", e.name().c_str());
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Exception stack: %s", joined(e.callStackSymbols()).c_str());
+    callOnError("Critical error in captureFrame: " + e.reason(), kErrorCaptureFrame);
+  }
+}
+
+void CoreGraphicsDelegate::captureFrameSteps() {
+  FrameResources frame{pool_};
+  CGDirectDisplayID display = 0;
+  bool ended = false;
+  frame.image = grabImage(display, ended);
+  if (ended) return;
+  if (!frame.image) return takeFailurePath();
+
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Creating color space and context");
+  try {
+    frame.colorSpace = CGColorSpaceCreateWithName(kCGColorSpaceSRGB);
+  } catch (const macsim::NSException& e) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR creating color space: %s", e.reason().c_str());
+    callOnError("Error creating color space: " + e.reason(), kErrorCreatingColorSpace);
+    return;
+  }
+  if (!frame.colorSpace) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - Failed to create color space");
+    return;
+  }
+
+  const size_t imageWidth = CGImageGetWidth(frame.image), imageHeight = CGImageGetHeight(frame.image);
+  if (imageWidth != static_cast<size_t>(captureWidth_) || imageHeight != static_cast<size_t>(captureHeight_)) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Image size (%zux%zu) differs from capture context (%dx%d), adjusting",
+                     imageWidth, imageHeight, captureWidth_.load(), captureHeight_.load());
+    if (imageWidth > static_cast<size_t>(captureWidth_) || imageHeight > static_cast<size_t>(captureHeight_)) {
+      CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Image larger than context, scaling down to fit");
+    } else {
+      CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Image smaller than context, using actual image size");
+      captureWidth_ = static_cast<int32_t>(imageWidth);
+      captureHeight_ = static_cast<int32_t>(imageHeight);
+    }
+  }
+  const int32_t width = captureWidth_, height = captureHeight_;
+
+  uint64_t bytes = 0;
+  const bool sizeFits = width >= 1 && height >= 1 &&
+                        !__builtin_mul_overflow(static_cast<uint64_t>(width), static_cast<uint64_t>(height), &bytes) &&
+                        !__builtin_mul_overflow(bytes, uint64_t{4}, &bytes);
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Requesting buffer of size %zu bytes (capture: %dx%d)", static_cast<size_t>(bytes),
+                   width, height);
+  if (sizeFits) {
+    frame.bufferSize = bytes;
+    frame.buffer = pool_.getBuffer(bytes);
+  }
+  if (!frame.buffer) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - Failed to get buffer from pool");
+    callOnError("Failed to get buffer from pool", kErrorNoPoolBuffer);
+    return;
+  }
+  try {
+    frame.context = CGBitmapContextCreate(frame.buffer, static_cast<size_t>(width), static_cast<size_t>(height), 8,
+                                          static_cast<size_t>(width) * 4, frame.colorSpace, kBitmapInfoRGBX);
+  } catch (const macsim::NSException& e) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR creating bitmap context: %s", e.reason().c_str());
+    callOnError("Error creating bitmap context: " + e.reason(), kErrorCreatingBitmapContext);
+    return;
+  }
+  if (!frame.context) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - Failed to create bitmap context");
+    callOnError("Failed to create bitmap context", kErrorBitmapContextFailed);
+    return;
+  }
+
+  const CGRect whole = CGRectMake(0, 0, width, height);
+  try {
+    CGContextDrawImage(frame.context, whole, frame.image);
+    if (options_.show_cursor && options_.window_id == 0) {
+      std::shared_ptr<NSCursor> cursor;
+      {
+        std::lock_guard lock(cursorMutex_);
+        cursor = currentCursor_;  // our own reference while drawing
+      }
+      drawCursorIntoContext(frame.context, display, whole, cursor);
+    }
+  } catch (const macsim::NSException& e) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR drawing image: %s", e.reason().c_str());
+    callOnError("Error drawing image: " + e.reason(), kErrorDrawingImage);
+    return;
+  }
+
+  if (width < 1 || height < 1) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - Invalid target dimensions: %dx%d", width, height);
+    callOnError("Invalid target dimensions", kErrorInvalidTargetDimensions);
+    return;
+  }
+  const CoreGraphicsFrameData data{frame.buffer, CGBitmapContextGetBytesPerRow(frame.context),
+                                   static_cast<uint64_t>(width), static_cast<uint64_t>(height)};
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Final context stride: %zu bytes", static_cast<size_t>(data.bytes_per_row));
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Calling onFrame callback");
+  try {
+    callOnFrame(data);
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: onFrame callback completed successfully");
+  } catch (const macsim::NSException& e) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR in onFrame callback: %s", e.reason().c_str());
+  }
+
+  try {
+    if (isPausedState_ && statusAllowed()) {
+      queueStatus(false);
+      isPausedState_ = false;
+    }
+  } catch (const macsim::NSException& e) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: ERROR in status callback: %s", e.reason().c_str());
+  }
+
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Starting cleanup");
+  frame.returnBuffer();
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Cleanup completed");
+}

@@ -1,0 +1,59 @@
+// framepump's module entry: the exports, the environment cleanup hook and the process-wide functions
+// setGlobalShutdownFlag and getBufferPoolStats.
+#include <napi.h>
+
+#include "app_switch_blocking.h"
+#include "core_graphics_stream.h"
+#include "framepump_state.h"
+#include "window_utilities.h"
+
+namespace {
+
+void EnvironmentCleanup(void*) { env_torn_down = true; }
+
+Napi::Value SetGlobalShutdownFlag(const Napi::CallbackInfo& info) {
+  if (info.Length() > 0 && info[0].IsBoolean()) {
+    const bool value = info[0].As<Napi::Boolean>().Value();
+    global_shutdown_flag = value;
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Global shutdown flag set to %s", value ? "true" : "false");
+  }
+  return info.Env().Undefined();
+}
+
+Napi::Value GetBufferPoolStats(const Napi::CallbackInfo& info) { return BufferPoolStatsObject(info.Env()); }
+
+// A property that cannot be set leaves a pending Error; initialisation goes on with the next one.
+void set_export(Napi::Env, Napi::Object exports, const char* name, Napi::Value value) { exports.Set(name, value); }
+
+Napi::Object Init(Napi::Env env, Napi::Object exports) {
+  Napi::Function constructor = CoreGraphicsStream::Define(env);
+  env.SetInstanceData(new Napi::FunctionReference(Napi::Persistent(constructor)));
+  set_export(env, exports, "CoreGraphicsStream", constructor);
+
+  napi_add_env_cleanup_hook(env, EnvironmentCleanup, nullptr);
+
+  set_export(env, exports, "isSupported", Napi::Boolean::New(env, true));
+  const std::pair<const char*, Napi::Function::Callback> functions[] = {
+      {"hasScreenRecordingPermission", HasScreenRecordingPermission},
+      {"requestScreenRecordingAccess", RequestScreenRecordingAccess},
+      {"setGlobalShutdownFlag", SetGlobalShutdownFlag},
+      {"getBufferPoolStats", GetBufferPoolStats},
+      {"focusWindow", FocusWindow},
+      {"captureTargetExists", CaptureTargetExists},
+      {"isWindowOnActiveSpace", IsWindowOnActiveSpace},
+      {"subscribeToSpaceChanges", SubscribeToSpaceChanges},
+      {"startAppSwitchingPrevention", StartAppSwitchingPrevention},
+      {"stopAppSwitchingPrevention", StopAppSwitchingPrevention},
+  };
+  for (const auto& [name, callback] : functions) set_export(env, exports, name, Napi::Function::New(env, callback));
+  return exports;
+}
+
+}  // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) napi_value napi_register_module_v1(napi_env env, napi_value exports) {
+  return Napi::RegisterModule(env, exports, Init);
+}
+__attribute__((visibility("default"))) int32_t node_api_module_get_api_version_v1() { return 8; }
+}
