@@ -15,6 +15,10 @@ constexpr double kButterworthQ = 0.70710678;
 constexpr size_t kConfigRateRatio = kSampleRateHz / 16000;
 // A capture sample this close to full scale (16-bit scale) counts as clipped.
 constexpr float kSaturationLevel = 32000.f;
+// The linear stage counts as converged in a block whose error keeps at most this share of the
+// capture energy: 6 dB of cancellation, the most the per-bin ERLE limits let the estimates
+// reach, so a block that cancels less cannot tell how much echo the suppressor still faces.
+constexpr float kConvergedErrorShare = 0.25f;
 
 size_t PartitionsFor(size_t config_blocks) {
   float seconds = static_cast<float>(config_blocks) * kConfigBlockSeconds;
@@ -142,8 +146,13 @@ void EchoCanceller::ProcessBlock(const float* render, float* capture) {
   PowerSpectrum(capture_spectrum_, capture_power_);
   subtractor_.Process(render_buffer_, capture, capture_spectrum_, render_active, fft_, linear_);
 
-  erle_.Update(render_buffer_.newest_power(), capture_power_, linear_.error_power, render_active);
-  erl_.Update(aligned_power, MeanSquare(capture, kBlockSize), render_active);
+  // capture still holds the block before echo removal here.
+  const float capture_power = MeanSquare(capture, kBlockSize);
+  const bool linear_converged =
+      MeanSquare(linear_.error.data(), kBlockSize) < kConvergedErrorShare * capture_power;
+  erle_.Update(render_buffer_.newest_power(), capture_power_, linear_.error_power, render_active,
+               linear_converged);
+  erl_.Update(aligned_power, capture_power, render_active);
   noise_.Update(linear_.error_power);
 
   const float nearend_rate = 1.f / static_cast<float>(config_.suppressor.nearend_average_blocks);

@@ -27,13 +27,14 @@ ErleEstimator::ErleEstimator(const EchoCanceller3Config& config) : config_(confi
 }
 
 void ErleEstimator::Update(const Spectrum& render_power, const Spectrum& capture_power,
-                           const Spectrum& error_power, bool render_active) {
+                           const Spectrum& error_power, bool render_active,
+                           bool linear_converged) {
   if (!render_active) return;
   float capture_sum = 0.f, error_sum = 0.f;
   for (size_t k = 0; k < kFftBins; ++k) {
     capture_sum += capture_power[k];
     error_sum += error_power[k];
-    if (render_power[k] < kMinBinRenderPower) continue;
+    if (!linear_converged || render_power[k] < kMinBinRenderPower) continue;
     float ratio = capture_power[k] / (error_power[k] + 1.f);
     erle_[k] = std::clamp(Smooth(erle_[k], ratio), config_.min, max_erle_[k]);
   }

@@ -68,6 +68,38 @@ TEST(EchoCancellerTest, PassesNearEndWithoutRender) {
   EXPECT_EQ(r.metrics.delay_ms, -1);
 }
 
+// Voice-band noise: most of its power under 1.5 kHz, where speech carries most of its own.
+std::vector<float> VoiceBandNoise(size_t n, float amplitude, uint32_t seed) {
+  auto x = WhiteNoise(n, amplitude, seed);
+  BiquadCascade<2> low_pass({BiquadDesign::LowPass(1500.0, kSampleRateHz, 0.54119610),
+                             BiquadDesign::LowPass(1500.0, kSampleRateHz, 1.30656296)});
+  low_pass.Process(x.data(), x.data(), n);
+  return x;
+}
+
+// Once the echo path is learned, a near end as loud as the echo comes through double talk
+// no more than 6 dB down.
+TEST(EchoCancellerTest, KeepsNearEndInDoubleTalk) {
+  constexpr size_t kDelay = 4800;  // 100 ms
+  const size_t n = 7 * kSampleRateHz;
+  const size_t talk_from = 4 * kSampleRateHz;
+  auto render = VoiceBandNoise(n, 0.2f, 11);
+  auto capture = Echo(render, {0.5f, 0.f, 0.2f}, kDelay);
+  auto nearend = VoiceBandNoise(n, 0.14f, 12);
+  for (size_t i = 0; i < talk_from; ++i) nearend[i] = 0.f;
+  for (size_t i = 0; i < n; ++i) capture[i] += nearend[i];
+  auto aec = MakeCanceller();
+  RunResult r = RunFrames(*aec, render, capture);
+
+  // Measured after the detector's first half second of double talk.
+  const size_t from = talk_from + kSampleRateHz / 2, length = n - from - kBlockSize;
+  const double echo_db = PowerDb(capture.data() + kSampleRateHz, 3 * kSampleRateHz);
+  const double near_db = PowerDb(nearend.data() + from, length);
+  ASSERT_NEAR(near_db, echo_db, 2.0);
+  // The output lags by one block.
+  EXPECT_GT(PowerDb(r.output.data() + from + kBlockSize, length) - near_db, -6.0);
+}
+
 TEST(EchoCancellerTest, RejectsUnsupportedParameters) {
   struct Case {
     const char* name;
