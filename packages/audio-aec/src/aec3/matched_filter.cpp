@@ -18,6 +18,7 @@ MatchedFilter::MatchedFilter(size_t num_filters, size_t filter_length, size_t ho
       hop_(hop),
       taps_(num_filters * filter_length, 0.f),
       error_reduction_(num_filters, 0.f),
+      window_energy_(num_filters, 0.f),
       ring_size_(max_lag() + 64) {
   render_.assign(2 * ring_size_, 0.f);
 }
@@ -49,11 +50,17 @@ void MatchedFilter::Update(const float* capture, size_t n, bool render_active) {
       const float* x = RenderWindow(newer + f * hop_);
       float* h = taps_.data() + f * filter_length_;
       float prediction = 0.f;
-      float energy = 0.f;
-#pragma omp simd reduction(+ : prediction, energy)
-      for (size_t j = 0; j < filter_length_; ++j) {
-        prediction += h[j] * x[j];
-        energy += x[j] * x[j];
+#pragma omp simd reduction(+ : prediction)
+      for (size_t j = 0; j < filter_length_; ++j) prediction += h[j] * x[j];
+      // The window moves one sample newer per capture sample: its energy gains the new sample
+      // and loses the one that left. Summed afresh once per update, so rounding cannot drift.
+      float& energy = window_energy_[f];
+      if (i == 0) {
+        energy = 0.f;
+#pragma omp simd reduction(+ : energy)
+        for (size_t j = 0; j < filter_length_; ++j) energy += x[j] * x[j];
+      } else {
+        energy = std::max(0.f, energy + (x[0] * x[0] - x[filter_length_] * x[filter_length_]));
       }
       const float e = y - prediction;
       error_reduction_[f] += y * y - e * e;

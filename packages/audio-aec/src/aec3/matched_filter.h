@@ -42,6 +42,7 @@ class MatchedFilter {
   size_t hop_;
   std::vector<float> taps_;             // num_filters_ x filter_length_
   std::vector<float> error_reduction_;  // per filter
+  std::vector<float> window_energy_;    // per filter: energy of its current render window
   // Mirrored ring, newest sample first: each sample is written twice, so any window of history
   // is contiguous and runs in the taps' order (lag 0 first), which keeps the tap loops simple
   // forward loops that vectorise.
