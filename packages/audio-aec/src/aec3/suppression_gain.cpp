@@ -19,13 +19,25 @@ float Interpolate(float a, float b, float t) { return a + t * (b - a); }
 }  // namespace
 
 SuppressionGain::SuppressionGain(const EchoCanceller3Config& config)
-    : config_(config.suppressor) {
+    : config_(config.suppressor),
+      normal_(Interpolated(config.suppressor.normal_tuning)),
+      nearend_(Interpolated(config.suppressor.nearend_tuning)) {
   last_gain_.fill(1.f);
+  // The low-frequency bins are those whose thresholds are the low-frequency mask's alone.
+  const float last_lf_hz = (config_.last_lf_band + 1) * kConfigBandHz;
+  const float first_hf_hz = config_.first_hf_band * kConfigBandHz;
+  while (first_non_lf_bin_ < kFftBins) {
+    const float hz = first_non_lf_bin_ * kHzPerBin;
+    if (hz > last_lf_hz || hz >= first_hf_hz) break;
+    ++first_non_lf_bin_;
+  }
 }
 
-void SuppressionGain::Compute(const Spectrum& nearend, const Spectrum& residual_echo,
-                              const Spectrum& noise, bool nearend_state, Spectrum& gain) {
-  const auto& tuning = nearend_state ? config_.nearend_tuning : config_.normal_tuning;
+SuppressionGain::BinThresholds SuppressionGain::Interpolated(
+    const EchoCanceller3Config::Suppressor::Tuning& tuning) const {
+  BinThresholds b;
+  b.max_inc_factor = tuning.max_inc_factor;
+  b.max_dec_factor_lf = tuning.max_dec_factor_lf;
   const float last_lf_hz = (config_.last_lf_band + 1) * kConfigBandHz;
   const float first_hf_hz = config_.first_hf_band * kConfigBandHz;
   for (size_t k = 0; k < kFftBins; ++k) {
@@ -36,21 +48,27 @@ void SuppressionGain::Compute(const Spectrum& nearend, const Spectrum& residual_
     } else if (hz > last_lf_hz) {
       t = (hz - last_lf_hz) / (first_hf_hz - last_lf_hz);
     }
-    const float transparent =
-        Interpolate(tuning.mask_lf.enr_transparent, tuning.mask_hf.enr_transparent, t);
-    const float suppress = std::max(
-        transparent + 1e-6f, Interpolate(tuning.mask_lf.enr_suppress, tuning.mask_hf.enr_suppress, t));
-    const float emr_transparent =
+    b.transparent[k] = Interpolate(tuning.mask_lf.enr_transparent, tuning.mask_hf.enr_transparent, t);
+    b.suppress[k] = std::max(b.transparent[k] + 1e-6f,
+                             Interpolate(tuning.mask_lf.enr_suppress, tuning.mask_hf.enr_suppress, t));
+    b.emr_transparent[k] =
         Interpolate(tuning.mask_lf.emr_transparent, tuning.mask_hf.emr_transparent, t);
+  }
+  return b;
+}
 
+void SuppressionGain::Compute(const Spectrum& nearend, const Spectrum& residual_echo,
+                              const Spectrum& noise, bool nearend_state, Spectrum& gain) {
+  const BinThresholds& b = nearend_state ? nearend_ : normal_;
+  for (size_t k = 0; k < kFftBins; ++k) {
     const float enr = residual_echo[k] / (nearend[k] + 1.f);
     const float emr = residual_echo[k] / (noise[k] + 1.f);
-    float g = MaskGain(enr, emr, transparent, suppress, emr_transparent);
+    float g = MaskGain(enr, emr, b.transparent[k], b.suppress[k], b.emr_transparent[k]);
 
     // A gain that has reached zero rises from a small floor rather than staying stuck.
-    const float max_gain = std::max(last_gain_[k] * tuning.max_inc_factor, config_.floor_first_increase);
+    const float max_gain = std::max(last_gain_[k] * b.max_inc_factor, config_.floor_first_increase);
     g = std::min(g, max_gain);
-    if (t == 0.f) g = std::max(g, last_gain_[k] * tuning.max_dec_factor_lf);
+    if (k < first_non_lf_bin_) g = std::max(g, last_gain_[k] * b.max_dec_factor_lf);
     gain[k] = g;
     last_gain_[k] = g;
   }

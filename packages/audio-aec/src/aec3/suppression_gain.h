@@ -18,7 +18,20 @@ class SuppressionGain {
                bool nearend_state, Spectrum& gain);
 
  private:
+  // A tuning's thresholds interpolated onto the bins, worked out once at construction.
+  struct BinThresholds {
+    Spectrum transparent;
+    Spectrum suppress;
+    Spectrum emr_transparent;
+    float max_inc_factor;
+    float max_dec_factor_lf;
+  };
+  BinThresholds Interpolated(const EchoCanceller3Config::Suppressor::Tuning& tuning) const;
+
   const EchoCanceller3Config::Suppressor config_;
+  BinThresholds normal_;
+  BinThresholds nearend_;
+  size_t first_non_lf_bin_ = 0;  // the low-frequency band's decrease limit applies below it
   Spectrum last_gain_;
 };
 
