@@ -10,7 +10,7 @@ void read_option(Napi::Object options, const char* key, Read read) {
   if (options.Has(key)) read(options.Get(key));
 }
 
-std::unique_ptr<JsCallback> callback_option(Napi::Env env, Napi::Object options, const char* key,
+JsCallback* callback_option(Napi::Env env, Napi::Object options, const char* key,
                                             const char* resourceName) {
   if (!options.Has(key)) return nullptr;
   Napi::Value value = options.Get(key);
@@ -63,11 +63,13 @@ CoreGraphicsStream::CoreGraphicsStream(const Napi::CallbackInfo& info)
     onStatus_ = callback_option(env, o, "onStatus", "CoreGraphicsOnStatus");
     onError_ = callback_option(env, o, "onError", "CoreGraphicsOnError");
   }
-  options.on_start = onStart_.get();
-  options.on_stop = onStop_.get();
-  options.on_frame = onFrame_.get();
-  options.on_status = onStatus_.get();
-  options.on_error = onError_.get();
+  options.on_start = onStart_;
+  options.on_stop = onStop_;
+  options.on_frame = onFrame_;
+  options.on_status = onStatus_;
+  options.on_error = onError_;
+  if (onStop_) onStop_->unrefAfterStop(true);
+  keepLoopAlive(false);
 
   CG_DEBUG_FPRINTF(stderr, "CoreGraphics: About to create CoreGraphicsDelegate");
   CG_DEBUG_FPRINTF(stderr,
@@ -87,14 +89,25 @@ CoreGraphicsStream::~CoreGraphicsStream() {
     delegate_->teardown();
     delegate_.reset();
   }
-  if (env_torn_down) return;  // the environment's own cleanup ends the thread-safe functions
-  for (auto* handle : {onStart_.get(), onStop_.get(), onFrame_.get(), onStatus_.get(), onError_.get()})
+  // Once this stream's environment has ended, Node-API has ended its thread-safe functions itself.
+  // Another environment's end (a Worker's) does not stop this one's functions from being released.
+  if (environmentEnded_) return;
+  for (auto* handle : {onStart_, onStop_, onFrame_, onStatus_, onError_})
     if (handle) handle->release();
+}
+
+void CoreGraphicsStream::keepLoopAlive(bool capturing) {
+  Napi::Env env(env_);
+  for (auto* handle : {onStart_, onFrame_, onStatus_, onError_})
+    if (handle) handle->setKeepsLoopAlive(env, capturing);
+  // onStop keeps the loop until its call has run (it gives up its hold then itself).
+  if (onStop_ && capturing) onStop_->setKeepsLoopAlive(env, true);
 }
 
 void CoreGraphicsStream::OnEnvironmentEnd(void* data) {
   auto* self = static_cast<CoreGraphicsStream*>(data);
   self->cleanupHookAdded_ = false;
+  self->environmentEnded_ = true;
   env_torn_down = true;
   // Nothing may run or be queued for this environment any more: the timers stop (waiting for a
   // frame in progress) and the cursor sampling ends.
@@ -118,12 +131,17 @@ Napi::Value CoreGraphicsStream::Start(const Napi::CallbackInfo& info) {
   CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Start method called, starting capture");
   CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Delegate exists: %p", static_cast<void*>(delegate_.get()));
   delegate_->startCapture();
+  keepLoopAlive(delegate_->isCapturing());
   CG_DEBUG_FPRINTF(stderr, "CoreGraphics: startCapture call completed");
   return info.Env().Undefined();
 }
 
 Napi::Value CoreGraphicsStream::Stop(const Napi::CallbackInfo& info) {
-  if (delegate_) delegate_->stopCapture();
+  if (delegate_) {
+    const bool wasCapturing = delegate_->isCapturing();
+    delegate_->stopCapture();
+    if (wasCapturing) keepLoopAlive(false);
+  }
   return info.Env().Undefined();
 }
 

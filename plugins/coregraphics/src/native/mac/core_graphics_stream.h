@@ -27,9 +27,17 @@ class CoreGraphicsStream : public Napi::ObjectWrap<CoreGraphicsStream> {
   static void OnEnvironmentEnd(void* stream);
 
   std::shared_ptr<CoreGraphicsDelegate> delegate_;
-  std::unique_ptr<JsCallback> onStart_, onStop_, onFrame_, onStatus_, onError_;
+  // Owned by their thread-safe functions (see JsCallback); released here once.
+  JsCallback* onStart_ = nullptr;
+  JsCallback* onStop_ = nullptr;
+  JsCallback* onFrame_ = nullptr;
+  JsCallback* onStatus_ = nullptr;
+  JsCallback* onError_ = nullptr;
+  // Idle streams let the event loop end: the callbacks hold it only while capturing.
+  void keepLoopAlive(bool capturing);
   napi_env env_ = nullptr;
   bool cleanupHookAdded_ = false;
+  bool environmentEnded_ = false;
 };
 
 // The statistics object of globalBufferPool: activePools, totalAllocated, totalPooled, totalReused.

@@ -2,10 +2,23 @@
 
 #include "framepump_state.h"
 
-std::unique_ptr<JsCallback> JsCallback::create(Napi::Env env, Napi::Function fn, const char* resourceName) {
-  Tsfn tsfn = Tsfn::New(env, fn, resourceName, 0, 1);
-  if (static_cast<napi_threadsafe_function>(tsfn) == nullptr) return nullptr;
-  return std::unique_ptr<JsCallback>(new JsCallback(tsfn));
+JsCallback* JsCallback::create(Napi::Env env, Napi::Function fn, const char* resourceName) {
+  auto* self = new JsCallback;
+  self->tsfn_ = Tsfn::New(env, fn, resourceName, 0, 1, self, [](Napi::Env, void*, JsCallback* owner) { delete owner; });
+  if (static_cast<napi_threadsafe_function>(self->tsfn_) == nullptr) {
+    delete self;
+    return nullptr;
+  }
+  return self;
+}
+
+void JsCallback::setKeepsLoopAlive(Napi::Env env, bool keep) {
+  if (released_ || referenced_ == keep) return;
+  referenced_ = keep;
+  if (keep)
+    tsfn_.Ref(env);
+  else
+    tsfn_.Unref(env);
 }
 
 int JsCallback::queue(std::unique_ptr<CallRecord>& record) {
@@ -20,17 +33,18 @@ void JsCallback::release() {
   tsfn_.Release();
 }
 
-void JsCallback::callJs(Napi::Env env, Napi::Function fn, std::nullptr_t*, CallRecord* raw) {
+void JsCallback::callJs(Napi::Env env, Napi::Function fn, JsCallback* self, CallRecord* raw) {
   std::unique_ptr<CallRecord> record(raw);
   if (env == nullptr || fn.IsEmpty()) return;  // the environment is going away: drop the call
-  Napi::Value self = env.Undefined();
+  if (record->kind == CallRecord::Kind::stop && self && self->unrefAfterStop_) self->setKeepsLoopAlive(env, false);
+  Napi::Value receiver = env.Undefined();
   switch (record->kind) {
     case CallRecord::Kind::start:
     case CallRecord::Kind::stop:
-      fn.Call(self, {});
+      fn.Call(receiver, {});
       break;
     case CallRecord::Kind::status:
-      fn.Call(self, {Napi::String::New(env, record->word)});
+      fn.Call(receiver, {Napi::String::New(env, record->word)});
       break;
     case CallRecord::Kind::error: {
       Napi::Error error = Napi::Error::New(env, record->message);
@@ -38,7 +52,7 @@ void JsCallback::callJs(Napi::Env env, Napi::Function fn, std::nullptr_t*, CallR
         Napi::HandleScope scope(env);
         error.Set("code", Napi::Number::New(env, record->code));
       }
-      fn.Call(self, {error.Value()});
+      fn.Call(receiver, {error.Value()});
       break;
     }
     case CallRecord::Kind::frame: {
@@ -48,7 +62,7 @@ void JsCallback::callJs(Napi::Env env, Napi::Function fn, std::nullptr_t*, CallR
       Napi::Buffer<uint8_t> buffer = Napi::Buffer<uint8_t>::Copy(env, record->pixels, record->length);
       std::free(std::exchange(record->pixels, nullptr));
       if (env.IsExceptionPending() || buffer.IsEmpty()) return;
-      fn.Call(self, {buffer, Napi::Number::New(env, static_cast<int32_t>(record->width)),
+      fn.Call(receiver, {buffer, Napi::Number::New(env, static_cast<int32_t>(record->width)),
                      Napi::Number::New(env, static_cast<int32_t>(record->height)),
                      Napi::Number::New(env, record->bytes_per_row), Napi::Number::New(env, record->native_width),
                      Napi::Number::New(env, record->native_height)});
