@@ -213,13 +213,16 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef imageRef) 
       std::memcpy(dst, src, c->width * 4);
       continue;
     }
-    for (size_t i = 0; i < sourceColumn.size(); ++i) {
-      const uint8_t* s = src + sourceColumn[i] * 4;
-      if (image->opaque && !c->bgr)
-        std::memcpy(dst + i * 4, s, 4);
-      else
-        blend(c, dst + i * 4, s);
+    if (image->opaque && !c->bgr) {
+      // Whole pixels move as 32-bit words: the gather is the scaling.
+      for (size_t i = 0; i < sourceColumn.size(); ++i) {
+        uint32_t word;
+        std::memcpy(&word, src + sourceColumn[i] * 4, 4);
+        std::memcpy(dst + i * 4, &word, 4);
+      }
+      continue;
     }
+    for (size_t i = 0; i < sourceColumn.size(); ++i) blend(c, dst + i * 4, src + sourceColumn[i] * 4);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "frame_copies.h"
+
 // A frame as the engine hands it on: the bitmap's first pixel, R, G, B, X, rows top to bottom.
 struct CoreGraphicsFrameData {
   const uint8_t* data;
@@ -19,7 +21,7 @@ struct CoreGraphicsFrameData {
 struct CallRecord {
   enum class Kind { start, stop, error, status, frame };
   explicit CallRecord(Kind k) : kind(k) {}
-  ~CallRecord() { std::free(pixels); }
+  ~CallRecord() { release_frame_copy(pixels, length); }
   CallRecord(const CallRecord&) = delete;
   CallRecord& operator=(const CallRecord&) = delete;
 
@@ -29,7 +31,7 @@ struct CallRecord {
   int32_t code = 0;
   // status: "paused" or "resumed"
   const char* word = nullptr;
-  // frame: an owned copy of the pixels (malloc'd; freed by whoever ends the record)
+  // frame: an owned copy of the pixels (from acquire_frame_copy; released by whoever ends the record)
   uint8_t* pixels = nullptr;
   size_t length = 0;
   uint64_t width = 0;

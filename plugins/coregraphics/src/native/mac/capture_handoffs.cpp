@@ -44,7 +44,7 @@ void CoreGraphicsDelegate::callOnFrame(const CoreGraphicsFrameData& frame) {
     callOnError("Invalid buffer size", kErrorInvalidBufferSize);
     return;
   }
-  auto* copy = static_cast<uint8_t*>(std::malloc(bytes));
+  uint8_t* copy = acquire_frame_copy(bytes);
   if (!copy) {
     CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - Failed to allocate buffer copy (%zu bytes)",
                      static_cast<size_t>(bytes));

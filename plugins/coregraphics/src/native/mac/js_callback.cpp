@@ -60,7 +60,7 @@ void JsCallback::callJs(Napi::Env env, Napi::Function fn, JsCallback* self, Call
                        static_cast<size_t>(record->width), static_cast<size_t>(record->height), record->bytes_per_row,
                        record->native_width, record->native_height);
       Napi::Buffer<uint8_t> buffer = Napi::Buffer<uint8_t>::Copy(env, record->pixels, record->length);
-      std::free(std::exchange(record->pixels, nullptr));
+      release_frame_copy(std::exchange(record->pixels, nullptr), record->length);
       if (env.IsExceptionPending() || buffer.IsEmpty()) return;
       fn.Call(receiver, {buffer, Napi::Number::New(env, static_cast<int32_t>(record->width)),
                      Napi::Number::New(env, static_cast<int32_t>(record->height)),
