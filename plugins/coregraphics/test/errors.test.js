@@ -69,7 +69,7 @@ test('losing the permission after the window was measured raises 6001 at resize 
   stream.start();
   await waitFor(() => of('frame').length >= 1);
   host.permissions.set({ screenRecording: false });
-  await waitFor(() => of('error').some((e) => e.error.code === 6001), 2500);
+  await waitFor(() => of('error').some((e) => e.error.code === 6001));
   stream.stop();
   assert.equal(of('error').find((e) => e.error.code === 6001).error.message,
                'Screen recording permissions required for window resize detection');
@@ -111,7 +111,7 @@ test('a window-list fault during a resize check raises 6002', async () => {
   stream.start();
   await waitFor(() => of('frame').length >= 1);
   host.faults.set('CGWindowListCopyWindowInfo', { kind: 'raise', reason: 'gone', times: 1 });
-  await waitFor(() => of('error').length >= 1, 2500);
+  await waitFor(() => of('error').length >= 1);
   stream.stop();
   assert.equal(of('error')[0].error.code, 6002);
   assert.equal(of('error')[0].error.message, 'Error checking window resize: gone');

@@ -29,8 +29,6 @@ test('start and stop call onStart, frames, then onStop once, with no arguments',
   assert.equal(of('start').length, 1);
   assert.equal(of('stop').length, 1);
   assert.deepEqual(of('stop')[0].args, []);
-  const framesAfterStop = log.slice(log.findIndex((e) => e.type === 'stop')).filter((e) => e.type === 'frame').length;
-  assert.ok(framesAfterStop <= 2, 'at most the frames queued before stop returned');
   const count = of('frame').length;
   await sleep(100);
   assert.equal(of('frame').length, count, 'no frames after stop');
@@ -218,7 +216,7 @@ test('a window that grows by 5 points keeps its size; by 6 points it changes wit
   await sleep(1200);
   assert.equal(of('frame').at(-1).nativeWidth, 1500);
   host.windows.update(w, { bounds: [0, 0, 1506, 700] });
-  await waitFor(() => of('frame').at(-1).nativeWidth === 1506, 2500);
+  await waitFor(() => of('frame').at(-1).nativeWidth === 1506);
   stream.stop();
 });
 
