@@ -134,3 +134,35 @@ test('unsubscribing while changes are in flight never calls a released function'
   }
   assert.equal(host.spaces.observerCount(), 0);
 });
+
+test('a framework exception in a utility gives its neutral result instead of crashing', async () => {
+  freshWorld();
+  const w = host.windows.add({ pid: 42, owner: 'Notes', bounds: [0, 0, 400, 300] });
+  host.apps.add({ pid: 42, name: 'Notes' });
+  const raise = (name) => host.faults.set(name, { kind: 'raise', reason: 'boom', times: 1 });
+  const cases = [
+    ['CGPreflightScreenCaptureAccess', () => framepump.hasScreenRecordingPermission(), false],
+    ['CGWindowListCopyWindowInfo', () => framepump.focusWindow(w), false],
+    ['CGWindowListCopyWindowInfo', () => framepump.captureTargetExists('window', 9999), true],
+    ['CGGetOnlineDisplayList', () => framepump.captureTargetExists('display', 77), true],
+    ['CFMachPortCreateRunLoopSource', () => framepump.startAppSwitchingPrevention(), false],
+  ];
+  for (const [fault, call, expected] of cases) {
+    raise(fault);
+    assert.equal(call(), expected, fault);
+  }
+  assert.equal(host.eventTaps.enabledCount(), 0, 'a failed start leaves no tap filtering');
+
+  // A stream whose start meets one, and a cursor sample that meets one on the run loop.
+  raise('CGWindowListCopyWindowInfo');
+  const stream = new framepump.CoreGraphicsStream({ windowId: w });
+  stream.start();
+  stream.stop();
+  host.faults.set('NSCursor.currentSystemCursor', { kind: 'raise', reason: 'boom' });
+  const display = new framepump.CoreGraphicsStream({});
+  host.mouse.set(10, 10);
+  await sleep(60);
+  host.faults.clear('NSCursor.currentSystemCursor');
+  display.start();
+  display.stop();
+});

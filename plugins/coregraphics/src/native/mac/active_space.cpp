@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "framepump_state.h"
+#include "framework_guard.h"
 #include "macsim/appkit.h"
 #include "macsim/autorelease.h"
 #include "window_utilities.h"
@@ -85,11 +86,14 @@ Napi::Value IsWindowOnActiveSpace(const Napi::CallbackInfo& info) {
   std::memcpy(&handle, buffer.Data(), sizeof handle);
   macsim::AutoreleasePool pool;
   if (!handle) return Napi::Boolean::New(env, true);
-  // The pointer comes from JavaScript: only a view that exists is used.
-  std::shared_ptr<NSView> view = macsim::live_view(handle);
-  if (!view) return Napi::Boolean::New(env, true);
-  std::shared_ptr<NSWindow> window = view->window();
-  return Napi::Boolean::New(env, window ? window->isOnActiveSpace() : false);
+  const bool onActiveSpace = guard_framework_call("isWindowOnActiveSpace", [] { return true; }, [&] {
+    // The pointer comes from JavaScript: only a view that exists is used.
+    std::shared_ptr<NSView> view = macsim::live_view(handle);
+    if (!view) return true;
+    std::shared_ptr<NSWindow> window = view->window();
+    return window ? window->isOnActiveSpace() : false;
+  });
+  return Napi::Boolean::New(env, onActiveSpace);
 }
 
 Napi::Value SubscribeToSpaceChanges(const Napi::CallbackInfo& info) {

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "framepump_state.h"
+#include "framework_guard.h"
 #include "macsim/accessibility.h"
 
 namespace {
@@ -38,36 +39,49 @@ CGEventRef eventTapCallback(CGEventTapProxy, CGEventType type, CGEventRef event,
   return event;
 }
 
-Napi::Value StartAppSwitchingPrevention(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
-  if (eventTapActive) {
-    CG_DEBUG_FPRINTF(stderr, "Event tap already active");
-    return Napi::Boolean::New(env, true);
+namespace {
+
+// A start that failed half-way leaves nothing installed; the tap is live from its creation, so it is
+// disabled before it is let go.
+bool AbandonTap() {
+  if (eventTap) {
+    CGEventTapEnable(eventTap, false);
+    CFRelease(eventTap);
+    eventTap = nullptr;
   }
+  return false;
+}
+
+bool StartTap() {
   if (!AXIsProcessTrustedWithOptions(nullptr)) {
     CG_DEBUG_FPRINTF(stderr, "Accessibility permissions not granted for event tap");
-    return Napi::Boolean::New(env, false);
+    return false;
   }
   eventTap = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionDefault, kKeyDownMask,
                               eventTapCallback, nullptr);
   if (!eventTap) {
     CG_DEBUG_FPRINTF(stderr, "Failed to create event tap");
-    return Napi::Boolean::New(env, false);
+    return false;
   }
   runLoopSource = CFMachPortCreateRunLoopSource(kCFAllocatorDefault, eventTap, 0);
   if (!runLoopSource) {
     CG_DEBUG_FPRINTF(stderr, "Failed to create run loop source");
-    // Disabled first: the tap is live from its creation and must not keep filtering.
-    CGEventTapEnable(eventTap, false);
-    CFRelease(eventTap);
-    eventTap = nullptr;
-    return Napi::Boolean::New(env, false);
+    return AbandonTap();
   }
   CFRunLoopAddSource(CFRunLoopGetCurrent(), runLoopSource, kCFRunLoopCommonModes);
   CGEventTapEnable(eventTap, true);
   eventTapActive = true;
   CG_DEBUG_FPRINTF(stderr, "Event tap started successfully");
-  return Napi::Boolean::New(env, true);
+  return true;
+}
+}  // namespace
+
+Napi::Value StartAppSwitchingPrevention(const Napi::CallbackInfo& info) {
+  if (eventTapActive) {
+    CG_DEBUG_FPRINTF(stderr, "Event tap already active");
+    return Napi::Boolean::New(info.Env(), true);
+  }
+  return Napi::Boolean::New(info.Env(), guard_framework_call("startAppSwitchingPrevention", AbandonTap, StartTap));
 }
 
 Napi::Value StopAppSwitchingPrevention(const Napi::CallbackInfo& info) {

@@ -1,6 +1,7 @@
 #include "core_graphics_stream.h"
 
 #include "framepump_state.h"
+#include "framework_guard.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ Napi::Value CoreGraphicsStream::Start(const Napi::CallbackInfo& info) {
   }
   CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Start method called, starting capture");
   CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Delegate exists: %p", static_cast<void*>(delegate_.get()));
-  delegate_->startCapture();
+  guard_framework_call("startCapture", [] {}, [&] { delegate_->startCapture(); });
   keepLoopAlive(delegate_->isCapturing());
   CG_DEBUG_FPRINTF(stderr, "CoreGraphics: startCapture call completed");
   return info.Env().Undefined();

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core_graphics_delegate.h"
+#include "framework_guard.h"
 
 namespace {
 constexpr NSTimeInterval kCursorSampleInterval = 0.016;
@@ -19,11 +20,14 @@ void CoreGraphicsDelegate::setupCursorMonitoring() {
 }
 
 void CoreGraphicsDelegate::sampleCursor() {
-  const NSPoint location = NSEvent::mouseLocation();
-  std::lock_guard lock(cursorMutex_);
-  if (location.x == lastCursorPosition_.x && location.y == lastCursorPosition_.y) return;
-  lastCursorPosition_ = location;
-  currentCursor_ = NSCursor::currentSystemCursor();
+  // Runs on the JavaScript thread's run loop, where nothing would catch an exception.
+  guard_framework_call("cursor sampling", [] {}, [&] {
+    const NSPoint location = NSEvent::mouseLocation();
+    std::lock_guard lock(cursorMutex_);
+    if (location.x == lastCursorPosition_.x && location.y == lastCursorPosition_.y) return;
+    lastCursorPosition_ = location;
+    currentCursor_ = NSCursor::currentSystemCursor();
+  });
 }
 
 void CoreGraphicsDelegate::stopCursorMonitoring() {

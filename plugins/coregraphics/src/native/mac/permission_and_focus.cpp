@@ -2,6 +2,7 @@
 #include <string>
 
 #include "framepump_state.h"
+#include "framework_guard.h"
 #include "macsim/appkit_workspace.h"
 #include "macsim/autorelease.h"
 #include "macsim/coregraphics.h"
@@ -48,7 +49,9 @@ bool display_exists(uint32_t id) {
 }  // namespace
 
 Napi::Value HasScreenRecordingPermission(const Napi::CallbackInfo& info) {
-  return Napi::Boolean::New(info.Env(), CGPreflightScreenCaptureAccess());
+  const bool granted = guard_framework_call("hasScreenRecordingPermission", [] { return false; },
+                                            [] { return CGPreflightScreenCaptureAccess(); });
+  return Napi::Boolean::New(info.Env(), granted);
 }
 
 Napi::Value RequestScreenRecordingAccess(const Napi::CallbackInfo& info) {
@@ -57,6 +60,8 @@ Napi::Value RequestScreenRecordingAccess(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+Napi::Value FocusWindowById(Napi::Env env, int32_t windowId);
+
 Napi::Value FocusWindow(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (info.Length() < 1 || !info[0].IsNumber()) {
@@ -64,6 +69,11 @@ Napi::Value FocusWindow(const Napi::CallbackInfo& info) {
     return env.Undefined();
   }
   const int32_t windowId = info[0].As<Napi::Number>().Int32Value();
+  return guard_framework_call("focusWindow", [&] { return Napi::Value(Napi::Boolean::New(env, false)); },
+                              [&] { return FocusWindowById(env, windowId); });
+}
+
+Napi::Value FocusWindowById(Napi::Env env, int32_t windowId) {
   macsim::AutoreleasePool pool;
   if (!CGPreflightScreenCaptureAccess()) {
     CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Screen recording permissions not granted, cannot get window owner");
@@ -114,8 +124,11 @@ Napi::Value CaptureTargetExists(const Napi::CallbackInfo& info) {
   if (info.Length() < 2 || !info[0].IsString() || !info[1].IsNumber()) return Napi::Boolean::New(env, true);
   const std::string kind = info[0].As<Napi::String>().Utf8Value();
   const uint32_t id = info[1].As<Napi::Number>().Uint32Value();
-  macsim::AutoreleasePool pool;
-  if (kind == "window") return Napi::Boolean::New(env, window_exists(id));
-  if (kind == "display") return Napi::Boolean::New(env, display_exists(id));
-  return Napi::Boolean::New(env, true);
+  const bool exists = guard_framework_call("captureTargetExists", [] { return true; }, [&] {
+    macsim::AutoreleasePool pool;
+    if (kind == "window") return window_exists(id);
+    if (kind == "display") return display_exists(id);
+    return true;
+  });
+  return Napi::Boolean::New(env, exists);
 }
