@@ -37,6 +37,7 @@ test('faults: a held call waits until released', async () => {
      require('node:worker_threads').parentPort.postMessage(host.selfTest.facadeCall('SCStream.stopCapture'));`,
     { eval: true });
   const reply = new Promise((resolve) => worker.once('message', resolve));
+  const exited = new Promise((resolve) => worker.once('exit', resolve));
   const end = Date.now() + 10000;
   while (host.faults.held('SCStream.stopCapture') < 1 && Date.now() < end) {
     await new Promise((resolve) => setTimeout(resolve, 5));
@@ -44,7 +45,7 @@ test('faults: a held call waits until released', async () => {
   assert.equal(host.faults.held('SCStream.stopCapture'), 1);
   host.faults.release('SCStream.stopCapture');
   assert.equal(await reply, 'ok');
-  await new Promise((resolve) => worker.once('exit', resolve));
+  await exited;
 });
 
 test('faults.set rejects malformed faults with a TypeError', () => {

@@ -32,13 +32,14 @@ test('a Worker attaches its own run loop and ends cleanly', async () => {
       : setTimeout(poll, 5);
     poll();
   `, { eval: true });
+  // Listen for the exit at once: the Worker may end in the same turn that delivers its message.
+  const exited = new Promise((resolve) => worker.once('exit', resolve));
   const message = await new Promise((resolve, reject) => {
     worker.once('message', resolve);
     worker.once('error', reject);
   });
   assert.deepEqual(message, { fired: true, main: false });
-  const code = await new Promise((resolve) => worker.once('exit', resolve));
-  assert.equal(code, 0);
+  assert.equal(await exited, 0);
   // The Worker's run loop dies with its thread; poll, since the thread ends just after 'exit'.
   const end = Date.now() + 10000;
   while (host.cfLiveCount() !== liveBefore && Date.now() < end) {
