@@ -43,8 +43,12 @@ TEST(BufferPool, LastInFirstOut) {
   uint8_t* b = pool.getBuffer(1000);
   pool.returnBuffer(a, 1000);
   pool.returnBuffer(b, 1000);
-  EXPECT_EQ(pool.getBuffer(1000), b);
-  EXPECT_EQ(pool.getBuffer(1000), a);
+  uint8_t* first = pool.getBuffer(1000);
+  uint8_t* second = pool.getBuffer(1000);
+  EXPECT_EQ(first, b);
+  EXPECT_EQ(second, a);
+  pool.returnBuffer(first, 1000);
+  pool.returnBuffer(second, 1000);
 }
 
 TEST(BufferPool, KeepsAtMostFiveIdleBuffersPerClass) {

@@ -9,6 +9,12 @@ size_t CoreGraphicsBufferPool::sizeClass(size_t size) {
   return (size + kClassGranularity - 1) & ~(kClassGranularity - 1);
 }
 
+CoreGraphicsBufferPool::~CoreGraphicsBufferPool() {
+  for (auto& [cls, idle] : pools_) {
+    for (uint8_t* buffer : idle) delete[] buffer;
+  }
+}
+
 uint8_t* CoreGraphicsBufferPool::getBuffer(size_t size) {
   std::lock_guard guard(lock_);
   const size_t cls = sizeClass(size);

@@ -17,6 +17,12 @@ class CoreGraphicsBufferPool {
   // The class size of a request: n rounded up to a multiple of 64 KiB.
   static size_t sizeClass(size_t size);
 
+  CoreGraphicsBufferPool() = default;
+  CoreGraphicsBufferPool(const CoreGraphicsBufferPool&) = delete;
+  CoreGraphicsBufferPool& operator=(const CoreGraphicsBufferPool&) = delete;
+  // Frees the idle buffers; buffers still handed out stay their holders' to return or free.
+  ~CoreGraphicsBufferPool();
+
   // A buffer of the request's class size, or nullptr when a new one is needed and memory cannot be
   // had (or the request is too large to round up).
   uint8_t* getBuffer(size_t size);
