@@ -4,6 +4,7 @@
 
 #include "dispatch_object.h"
 #include "macsim/fatal.h"
+#include "macsim/faults.h"
 #include "scheduler.h"
 
 struct dispatch_source_type_s {};
@@ -166,6 +167,7 @@ struct dispatch_source_s final : dispatch_object_s {
 dispatch_source_t dispatch_source_create(dispatch_source_type_t type, uintptr_t, unsigned long,
                                          dispatch_queue_t queue) {
   if (type != DISPATCH_SOURCE_TYPE_TIMER) return nullptr;
+  if (macsim::fault_point("dispatch_source_create").is_null()) return nullptr;
   if (!queue) queue = dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0);
   return new dispatch_source_s(queue);
 }

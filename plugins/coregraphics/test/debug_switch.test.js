@@ -43,3 +43,24 @@ test('a stream writes its creation lines with their prefixes', () => {
     'framepump: CoreGraphicsDelegate.initWithOptions(): CoreGraphicsDelegate creating capture queue',
   ]);
 });
+
+test('a frame timer that cannot be made ends the start without onStart or an error', () => {
+  const lines = linesWith('1', `
+    h.freshWorld({ scale: 1 });
+    const w = h.host.windows.add({ pid: 1, owner: 'A', bounds: [0, 0, 320, 240] });
+    h.host.faults.set('dispatch_source_create', { kind: 'null', times: 1 });
+    const { stream, log } = h.recordingStream({ windowId: w, showCursor: false });
+    stream.start();
+    setTimeout(() => {
+      console.error('after the failed start: ' + JSON.stringify(log.map((e) => e.type)));
+      stream.start();
+      setTimeout(() => {
+        stream.stop();
+        console.error('started again: ' + log.some((e) => e.type === 'start'));
+      }, 100);
+    }, 100);
+  `);
+  assert.ok(lines.includes('CoreGraphics: CRITICAL ERROR - Failed to create dispatch timer'), lines.join('\n'));
+  assert.ok(lines.includes('after the failed start: []'), lines.join('\n'));
+  assert.ok(lines.includes('started again: true'), lines.join('\n'));
+});
