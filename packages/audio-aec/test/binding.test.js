@@ -149,3 +149,17 @@ test('each Worker environment builds its own exports', async () => {
   assert.equal(message[0], 1);
   assert.ok(message[1] < 0.5);
 });
+
+test('a class constructor called without new wraps nothing', () => {
+  const message = 'Class constructor `PeakLimiterNode` cannot be invoked without `new`';
+  throwsWith(() => m.PeakLimiterNode(0, 50), message, 'InvalidArg');
+  const target = {};
+  throwsWith(() => m.PeakLimiterNode.call(target, 0, 50), message, 'InvalidArg');
+  // Neither the exports object nor the borrowed `this` became an instance.
+  throwsWith(() => m.PeakLimiterNode.prototype.reset.call(target),
+    'Failed to unwrap exclusive reference of `PeakLimiterNode` type from napi value', 'InvalidArg');
+  throwsWith(() => m.PeakLimiterNode.prototype.reset.call(m),
+    'Failed to unwrap exclusive reference of `PeakLimiterNode` type from napi value', 'InvalidArg');
+  class Softer extends m.PeakLimiterNode {}
+  assert.deepEqual(Array.from(new Softer(0, 50).process(new Float32Array([2]), 48000)), [1]);
+});

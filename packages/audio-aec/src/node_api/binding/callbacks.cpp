@@ -34,6 +34,21 @@ void* unwrap_checked(napi_env env, napi_value self, const char* class_name, cons
   return native;
 }
 
+bool called_with_new(napi_env env, napi_callback_info info, const char* class_name) {
+  napi_value new_target = nullptr;
+  napi_status status = NAPI(napi_get_new_target)(env, info, &new_target);
+  if (status != napi_ok) {
+    throw_status(env, status, "Failed to read the constructor call");
+    return false;
+  }
+  if (new_target == nullptr) {
+    throw_failure(env, Failure{napi_invalid_arg, std::string("Class constructor `") + class_name +
+                                                     "` cannot be invoked without `new`"});
+    return false;
+  }
+  return true;
+}
+
 napi_value attach_native(napi_env env, napi_value self, void* native, napi_finalize finalize,
                          const char* class_name, const napi_type_tag* tag) {
   napi_status status = NAPI(napi_wrap)(env, self, native, finalize, nullptr, nullptr);

@@ -159,6 +159,10 @@ Native* unwrap_instance(napi_env env, napi_value self) {
 napi_value attach_native(napi_env env, napi_value self, void* native, napi_finalize finalize,
                          const char* class_name, const napi_type_tag* tag);
 
+// False (with the error thrown) when a class constructor is called as a plain function, which
+// would otherwise attach a native object to whatever `this` happens to be.
+bool called_with_new(napi_env env, napi_callback_info info, const char* class_name);
+
 template <class Native>
 void finalize_native(napi_env, void* data, void*) {
   delete static_cast<Native*>(data);
@@ -212,6 +216,7 @@ napi_value constructor_callback(napi_env env, napi_callback_info info) {
   using Native = typename detail::ConstructedType<typename Sig::Return>::type;
   napi_value argv[Slots::kCount == 0 ? 1 : Slots::kCount];
   napi_value self = nullptr;
+  if (!detail::called_with_new(env, info, ClassIdentity<Native>::name)) return nullptr;
   if (!detail::read_call<Slots::kCount>(env, info, argv, &self)) return nullptr;
   Slots slots;
   if (!slots.convert(env, argv)) return nullptr;

@@ -29,6 +29,7 @@ namespace sonalith::binding {
   X(napi_get_cb_info)                                                                            \
   X(napi_get_instance_data)                                                                      \
   X(napi_get_named_property)                                                                     \
+  X(napi_get_new_target)                                                                         \
   X(napi_get_null)                                                                               \
   X(napi_get_typedarray_info)                                                                    \
   X(napi_get_undefined)                                                                          \
