@@ -9,6 +9,16 @@ namespace {
 
 float usable_factor(float factor) { return std::isfinite(factor) && factor > 0.0f ? factor : 1.0f; }
 
+// Bound on the samples that enter the analysis (120 dB above full scale). A larger one would
+// overflow a frame's spectral power to infinity, the partials' phase tracks would turn NaN
+// and stay so, and every later frame would come back NaN.
+constexpr float kLargestAnalysedSample = 1.0e6f;
+
+float analysed_sample(float x) {
+  if (!std::isfinite(x)) return 0.0f;
+  return std::clamp(x, -kLargestAnalysedSample, kLargestAnalysedSample);
+}
+
 }  // namespace
 
 void PitchShifter::configure(int32_t block, int32_t interval) {
@@ -102,7 +112,7 @@ void PitchShifter::process(const float* input, size_t input_count, float* output
 
     for (size_t i = 0; i < run; ++i) {
       const size_t at = done + i;
-      input_history_[history_write_] = at < input_count ? input[at] : 0.0f;
+      input_history_[history_write_] = at < input_count ? analysed_sample(input[at]) : 0.0f;
       history_write_ = history_write_ + 1 == block_ ? 0 : history_write_ + 1;
     }
     interval_fill_ += run;

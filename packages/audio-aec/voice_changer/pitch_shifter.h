@@ -36,7 +36,8 @@ class PitchShifter {
   void reset();
 
   // Produces output_count samples while consuming input_count; when the counts differ, the
-  // missing input is silence and surplus input is consumed without output.
+  // missing input is silence and surplus input is consumed without output. A sample that is
+  // not finite is taken as silence, one beyond +-1e6 at that bound.
   void process(const float* input, size_t input_count, float* output, size_t output_count);
 
   int32_t input_latency() const;

@@ -178,5 +178,20 @@ TEST(PitchShifter, OddBlockAndOversizedIntervalStillReconstruct) {
   for (size_t n = delay; n < input.size(); ++n) ASSERT_NEAR(output[n], input[n - delay], 1e-5f) << n;
 }
 
+TEST(PitchShifter, RecoversFromNonFiniteOrAbsurdSamples) {
+  // One stray sample must not silence the shifter for good: once it has left the analysis
+  // frames, the output is finite again and matches a shifter that never saw it.
+  for (float stray : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN(), 3.0e38f, -1.0e20f}) {
+    std::vector<float> input = sine(233.0, 48000);
+    PitchShifter shifter = configured_shifter(1.5f, 0.8f);
+    input[7000] = stray;
+    const std::vector<float> output = run(shifter, input, {480});
+    for (size_t n = 24000; n < output.size(); ++n) ASSERT_TRUE(std::isfinite(output[n])) << stray << " " << n;
+    const double measured = zero_crossing_frequency(output.data() + 24000, output.size() - 24000);
+    EXPECT_NEAR(measured, 233.0 * 1.5, 233.0 * 1.5 * 0.005) << stray;
+  }
+}
+
 }  // namespace
 }  // namespace sonalith::voice
