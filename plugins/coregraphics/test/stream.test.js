@@ -232,3 +232,19 @@ test('the buffer pool statistics: both forms, the method sets bufferPoolStats', 
   assert.equal(stream.getBufferPoolStats(), undefined);
   assert.deepEqual(Object.keys(stream.bufferPoolStats), ['activePools', 'totalAllocated', 'totalPooled', 'totalReused']);
 });
+
+test('loading the addon again after the require cache was cleared neither aborts nor breaks it', () => {
+  const { spawnSync } = require('node:child_process');
+  const addon = require.resolve(require('node:path').join(require('../../../scripts/testing/out-dir.js').outDir(), 'framepump.node'));
+  const script = `
+    const first = require(${JSON.stringify(addon)});
+    delete require.cache[${JSON.stringify(addon)}];
+    const second = require(${JSON.stringify(addon)});
+    if (first === second) throw new Error('not loaded again');
+    console.log(second.isSupported, typeof new second.CoreGraphicsStream({ showCursor: false }).start);
+  `;
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
+  assert.equal(run.signal, null, run.stderr);
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(run.stdout.trim(), 'true function');
+});

@@ -30,7 +30,9 @@ Napi::Object Init(Napi::Env env, Napi::Object exports) {
   env.SetInstanceData(new Napi::FunctionReference(Napi::Persistent(constructor)));
   set_export(env, exports, "CoreGraphicsStream", constructor);
 
-  napi_add_env_cleanup_hook(env, EnvironmentCleanup, nullptr);
+  // Keyed by this load's napi_env: the host aborts when one hook and argument are registered twice
+  // for an environment, which a second load (after its require cache entry was dropped) would do.
+  napi_add_env_cleanup_hook(env, EnvironmentCleanup, env);
 
   set_export(env, exports, "isSupported", Napi::Boolean::New(env, true));
   const std::pair<const char*, Napi::Function::Callback> functions[] = {
