@@ -142,6 +142,29 @@ TEST_F(Engine, StopWaitsForTheFrameInProgress) {
   EXPECT_EQ(frames.count(), count);
 }
 
+TEST_F(Engine, StopWaitsForQueueWorkEvenWithoutAFrameTimer) {
+  auto engine = CoreGraphicsDelegate::initWithOptions(options());
+  engine->startCapture();
+  ASSERT_TRUE(frames.waitFor(1));
+  // A replacement frame timer that cannot be made leaves the capture running with the resize
+  // timer alone; a resize check in progress must still hold stopCapture back.
+  macsim::faults().set("dispatch_source_create", macsim::Fault::null());
+  engine->setFrameRate(15);
+  macsim::faults().clear("dispatch_source_create");
+  macsim::faults().set("CGWindowListCopyWindowInfo", macsim::Fault::hold());
+  ASSERT_TRUE(macsim::faults().waitHeld("CGWindowListCopyWindowInfo", 1, 3s));
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    engine->stopCapture();
+    stopped = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(stopped) << "stopCapture returned while the capture queue was at work";
+  macsim::faults().clear("CGWindowListCopyWindowInfo");
+  stopper.join();
+  EXPECT_TRUE(stopped);
+}
+
 TEST_F(Engine, FramesFromManyStreamsShareThePoolSafely) {
   std::vector<std::shared_ptr<CoreGraphicsDelegate>> engines;
   std::vector<std::unique_ptr<RecordingHandle>> handles;

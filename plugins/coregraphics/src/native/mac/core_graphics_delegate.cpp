@@ -168,18 +168,21 @@ void CoreGraphicsDelegate::stopCapture() {
       dispatch_source_cancel(resizeCheckTimer_);
       dispatch_release(std::exchange(resizeCheckTimer_, nullptr));
     }
-    if (dispatch_source_t timer = std::exchange(frameTimer_, nullptr)) {
-      auto cancel = [timer] {
-        dispatch_source_cancel(timer);
-        dispatch_release(timer);
-      };
-      // On the capture queue itself (the engine's last reference dropped there) there is no frame
-      // in progress to wait for, and a synchronous dispatch onto it could only deadlock.
-      if (macsim::current_queue() == captureQueue_)
-        cancel();
-      else
-        dispatch_sync(captureQueue_, cancel);
-    }
+    // The frame timer is cancelled on the capture queue, so this returns only after a frame (or a
+    // resize check) in progress has finished. That wait is needed even when a failed frame-rate
+    // change left no frame timer: the stream releases its callbacks once this returns.
+    dispatch_source_t timer = std::exchange(frameTimer_, nullptr);
+    auto cancel = [timer] {
+      if (!timer) return;
+      dispatch_source_cancel(timer);
+      dispatch_release(timer);
+    };
+    // On the capture queue itself (the engine's last reference dropped there) there is no frame
+    // in progress to wait for, and a synchronous dispatch onto it could only deadlock.
+    if (macsim::current_queue() == captureQueue_ || !captureQueue_)
+      cancel();
+    else
+      dispatch_sync(captureQueue_, cancel);
     stopCursorMonitoring();
     callOnStop();
     CG_DEBUG_FPRINTF(stderr, "CoreGraphics: stopCapture completed successfully");
