@@ -83,3 +83,26 @@ test('the tap writes nothing about ordinary keys', () => {
   const lines = result.stderr.split('\n').filter((line) => line && !line.startsWith('CoreGraphics: Global shutdown'));
   assert.deepEqual(lines, ['Event tap started successfully', 'Event tap blocked Cmd+Tab', 'Event tap stopped']);
 });
+
+test('two JavaScript threads starting at once install one tap', async () => {
+  const { Worker } = require('node:worker_threads');
+  const { sleep, waitFor } = require('./helpers.js');
+  freshWorld();
+  host.faults.set('CGEventTapCreate', { kind: 'hold' });
+  const starter = `
+    const { parentPort } = require('node:worker_threads');
+    const h = require(${JSON.stringify(require.resolve('./helpers.js'))});
+    parentPort.postMessage(h.framepump.startAppSwitchingPrevention());
+  `;
+  const workers = [new Worker(starter, { eval: true })];
+  await waitFor(() => host.faults.held('CGEventTapCreate') === 1);
+  workers.push(new Worker(starter, { eval: true }));
+  await sleep(300);  // the second thread reaches its start (and, unguarded, the tap creation too)
+  host.faults.clear('CGEventTapCreate');
+  const results = await Promise.all(workers.map((w) => new Promise((resolve) => w.once('message', resolve))));
+  await Promise.all(workers.map((w) => new Promise((resolve) => w.once('exit', resolve))));
+  assert.deepEqual(results, [true, true]);
+  assert.equal(host.eventTaps.count(), 1);
+  framepump.stopAppSwitchingPrevention();
+  assert.equal(host.eventTaps.enabledCount(), 0);
+});

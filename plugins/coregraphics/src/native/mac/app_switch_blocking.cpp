@@ -2,6 +2,7 @@
 #include "app_switch_blocking.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "framepump_state.h"
 #include "framework_guard.h"
@@ -16,6 +17,10 @@ constexpr CGEventMask kKeyDownMask = CGEventMaskBit(kCGEventKeyDown);
 CFMachPortRef eventTap = nullptr;
 CFRunLoopSourceRef runLoopSource = nullptr;
 std::atomic<bool> eventTapActive{false};
+// Every environment of the process (the main thread's and each Worker's) shares the one tap, so
+// starts and stops are serialised: two at once would otherwise install a second tap that no stop
+// would ever remove.
+auto& eventTapMutex = *new std::mutex;  // never destroyed: a Worker may stop the tap during exit
 
 }  // namespace
 
@@ -77,6 +82,7 @@ bool StartTap() {
 }  // namespace
 
 Napi::Value StartAppSwitchingPrevention(const Napi::CallbackInfo& info) {
+  std::lock_guard lock(eventTapMutex);
   if (eventTapActive) {
     CG_DEBUG_FPRINTF(stderr, "Event tap already active");
     return Napi::Boolean::New(info.Env(), true);
@@ -85,6 +91,7 @@ Napi::Value StartAppSwitchingPrevention(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value StopAppSwitchingPrevention(const Napi::CallbackInfo& info) {
+  std::lock_guard lock(eventTapMutex);
   if (eventTapActive) {
     if (eventTap) {
       CGEventTapEnable(eventTap, false);
