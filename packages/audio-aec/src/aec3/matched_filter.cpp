@@ -39,12 +39,14 @@ const float* MatchedFilter::RenderWindow(size_t back) const {
 
 void MatchedFilter::Update(const float* capture, size_t n, bool render_active) {
   std::fill(error_reduction_.begin(), error_reduction_.end(), 0.f);
+  capture_energy_ = 0.f;
   // Without render nothing adapts and no peak is read, so the predictions are not needed.
   if (!render_active) return;
   for (size_t i = 0; i < n; ++i) {
     // Render samples appended after capture sample i belong to later capture samples.
     const size_t newer = n - 1 - i;
     const float y = capture[i];
+    capture_energy_ += y * y;
     for (size_t f = 0; f < num_filters_; ++f) {
       // Tap j holds lag f * hop_ + j.
       const float* x = RenderWindow(newer + f * hop_);
@@ -96,7 +98,7 @@ MatchedFilter::Peak MatchedFilter::BestPeak() const {
     if (denominator < 0.f) lag += 0.5f * (a - c) / denominator;
   }
   return {lag + static_cast<float>(best * hop_), total > 0.f ? peak_power / total : 0.f,
-          error_reduction_[best]};
+          error_reduction_[best], capture_energy_};
 }
 
 }  // namespace sonalith::aec3

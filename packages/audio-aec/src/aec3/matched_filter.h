@@ -15,6 +15,7 @@ class MatchedFilter {
     float lag;           // in decimated samples, refined between taps
     float dominance;     // peak tap power over the filter's total power
     float error_reduction;  // capture energy explained by the best filter over the last update
+    float capture_energy;   // capture energy of the last update
   };
 
   // num_filters filters of filter_length taps, each starting hop lags after the previous one.
@@ -42,6 +43,7 @@ class MatchedFilter {
   size_t hop_;
   std::vector<float> taps_;             // num_filters_ x filter_length_
   std::vector<float> error_reduction_;  // per filter
+  float capture_energy_ = 0.f;
   std::vector<float> window_energy_;    // per filter: energy of its current render window
   // Mirrored ring, newest sample first: each sample is written twice, so any window of history
   // is contiguous and runs in the taps' order (lag 0 first), which keeps the tap loops simple

@@ -11,6 +11,13 @@ constexpr size_t kFilterLength = 320;
 constexpr size_t kFilterHop = 300;
 // Candidates within this many decimated samples count as the same delay.
 constexpr float kSameCandidate = 1.f;
+// A peak counts only when its filter explains at least this share of the capture energy: a
+// filter that merely fails least, while the echo has not arrived yet or the capture is silent,
+// says nothing about the delay. Before this check the onset of a periodic render let such
+// filters lock onto a lag whole periods too late.
+constexpr float kMinExplainedShare = 0.5f;
+// Capture energy over one update below which nothing is read: about one 16-bit step per sample.
+constexpr float kMinCaptureEnergy = static_cast<float>(kBlockSize / Decimator::kFactor);
 
 }  // namespace
 
@@ -26,7 +33,8 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   if (!render_active) return;
 
   MatchedFilter::Peak peak = filter_.BestPeak();
-  if (peak.error_reduction <= 0.f ||
+  if (peak.capture_energy < kMinCaptureEnergy ||
+      peak.error_reduction < kMinExplainedShare * peak.capture_energy ||
       peak.dominance < config_.delay_candidate_detection_threshold) {
     return;
   }
