@@ -56,9 +56,14 @@ test('processCapture returns a new array and leaves its argument as it was', () 
 });
 
 test('a subarray view is read for its own elements only', () => {
-  const big = new Float32Array(1000);
-  const node = new EchoCancellerNode(AecKind.Standalone);
-  assert.equal(node.processCapture(big.subarray(10, 490)).length, 480);
+  // Different samples around the view: reading from the buffer's start would change the output.
+  const big = noise(1000, 0.5, 5);
+  const view = big.subarray(10, 490);
+  const alone = Float32Array.from(view);
+  for (const kind of KINDS) {
+    assert.deepEqual(new EchoCancellerNode(kind).processCapture(view),
+      new EchoCancellerNode(kind).processCapture(alone), `${kind}`);
+  }
 });
 
 test('standalone metrics are empty until the first capture frame, then carry erle and erl', () => {
