@@ -56,8 +56,8 @@ struct NearEndQuality {
 };
 
 NearEndQuality NearEnd(const Scenario& s, const std::vector<float>& out) {
-  size_t from = static_cast<size_t>(s.spec.double_talk_from_s * kRateHz);
-  size_t to = static_cast<size_t>(s.spec.double_talk_to_s * kRateHz);
+  size_t from = static_cast<size_t>(s.details.double_talk_from_s * kRateHz);
+  size_t to = static_cast<size_t>(s.details.double_talk_to_s * kRateHz);
   // The canceller delays its output by a few blocks: align on the best correlation.
   size_t best_lag = 0;
   double best = -1e30;
@@ -93,9 +93,9 @@ void Evaluate(const std::string& folder, const std::string& backend) {
   std::printf("backend %s\n", backend.c_str());
   std::printf("%-26s %9s %9s %11s %10s %10s %9s %9s\n", "scenario", "erle_dB", "conv_s",
               "reconv_s", "dt_lvl_dB", "dt_snr_dB", "delay_err", "us/frame");
-  for (const ScenarioSpec& spec : StandardScenarios()) {
-    Scenario s = Generate(spec, kSeconds);
-    std::string base = folder + "/" + spec.name;
+  for (const ScenarioSpec& details : StandardScenarios()) {
+    Scenario s = Generate(details, kSeconds);
+    std::string base = folder + "/" + details.name;
     WriteWav(base + "_far.wav", s.far_end, kRateHz);
     WriteWav(base + "_mic.wav", s.mic, kRateHz);
     WriteWav(base + "_near.wav", s.near_end, kRateHz);
@@ -104,14 +104,14 @@ void Evaluate(const std::string& folder, const std::string& backend) {
     WriteWav(base + "_out_" + backend + ".wav", r.output, kRateHz);
 
     const size_t n = s.mic.size();
-    const size_t change = spec.path_change_at_s >= 0 ? static_cast<size_t>(spec.path_change_at_s * kRateHz) : n;
+    const size_t change = details.path_change_at_s >= 0 ? static_cast<size_t>(details.path_change_at_s * kRateHz) : n;
     double erle = Erle(s, r.output, 2 * kRateHz, change);
     double conv = ConvergenceTime(s, r.output, 0);
     double reconv = change < n ? ConvergenceTime(s, r.output, change) : NAN;
-    NearEndQuality q = spec.double_talk_from_s >= 0 ? NearEnd(s, r.output) : NearEndQuality{NAN, NAN};
-    int true_delay = spec.delay_ms + (change < n ? 15 : 0);
+    NearEndQuality q = details.double_talk_from_s >= 0 ? NearEnd(s, r.output) : NearEndQuality{NAN, NAN};
+    int true_delay = details.delay_ms + (change < n ? 15 : 0);
     int reported = r.delay_ms_per_frame.empty() ? -1 : r.delay_ms_per_frame.back();
-    std::printf("%-26s %9.1f %9.2f %11.2f %10.1f %10.1f %9s %9.1f\n", spec.name.c_str(), erle, conv,
+    std::printf("%-26s %9.1f %9.2f %11.2f %10.1f %10.1f %9s %9.1f\n", details.name.c_str(), erle, conv,
                 reconv, q.level_change_db, q.segmental_snr_db,
                 reported < 0 ? "none" : std::to_string(std::abs(reported - true_delay)).c_str(),
                 r.microseconds_per_frame);

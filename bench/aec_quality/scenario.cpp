@@ -131,26 +131,26 @@ std::vector<ScenarioSpec> StandardScenarios() {
   };
 }
 
-Scenario Generate(const ScenarioSpec& spec, float seconds) {
+Scenario Generate(const ScenarioSpec& details, float seconds) {
   const size_t n = static_cast<size_t>(seconds * kRateHz);
   Scenario s;
-  s.spec = spec;
+  s.details = details;
   s.far_end = SpeechLike(n, 120.f, 1);
   s.echo.assign(n, 0.f);
   const size_t change =
-      spec.path_change_at_s >= 0.f ? static_cast<size_t>(spec.path_change_at_s * kRateHz) : n;
-  Convolve(s.far_end, RoomResponse(spec.rt60_s, spec.delay_ms, 2), 0, change, s.echo);
+      details.path_change_at_s >= 0.f ? static_cast<size_t>(details.path_change_at_s * kRateHz) : n;
+  Convolve(s.far_end, RoomResponse(details.rt60_s, details.delay_ms, 2), 0, change, s.echo);
   if (change < n) {
     // The second path: another room, 6 dB louder, 15 ms further away.
-    auto h = RoomResponse(spec.rt60_s, spec.delay_ms + 15, 3);
+    auto h = RoomResponse(details.rt60_s, details.delay_ms + 15, 3);
     for (float& v : h) v *= 2.f;
     Convolve(s.far_end, h, change, n, s.echo);
   }
   s.near_end.assign(n, 0.f);
-  if (spec.double_talk_from_s >= 0.f) {
+  if (details.double_talk_from_s >= 0.f) {
     auto voice = SpeechLike(n, 210.f, 4);
-    size_t from = static_cast<size_t>(spec.double_talk_from_s * kRateHz);
-    size_t to = std::min(n, static_cast<size_t>(spec.double_talk_to_s * kRateHz));
+    size_t from = static_cast<size_t>(details.double_talk_from_s * kRateHz);
+    size_t to = std::min(n, static_cast<size_t>(details.double_talk_to_s * kRateHz));
     for (size_t i = from; i < to; ++i) s.near_end[i] = 0.5f * voice[i];
   }
   Random noise(5);

@@ -17,7 +17,7 @@ struct ScenarioSpec {
 };
 
 struct Scenario {
-  ScenarioSpec spec;
+  ScenarioSpec details;
   std::vector<float> far_end;
   std::vector<float> echo;      // the far end's echo alone, as it reaches the microphone
   std::vector<float> near_end;  // clean near-end speech (zero outside double talk)
@@ -27,6 +27,6 @@ struct Scenario {
 // The fixed scenario set: single talk across reverberation times and delays, double talk,
 // and an echo-path change half way.
 std::vector<ScenarioSpec> StandardScenarios();
-Scenario Generate(const ScenarioSpec& spec, float seconds);
+Scenario Generate(const ScenarioSpec& details, float seconds);
 
 }  // namespace aec_quality

@@ -28,21 +28,21 @@ Napi::Value add(const Napi::CallbackInfo& info) {
   if (info.Length() < 1 || !info[0].IsObject()) return throw_type_error(env, "application must be an object");
   Napi::Object options = info[0].As<Napi::Object>();
   if (!options.Get("pid").IsNumber()) return throw_type_error(env, "pid must be a number");
-  macsim::RunningApplicationSpec spec;
-  spec.pid = options.Get("pid").As<Napi::Number>().Int32Value();
-  spec.localizedName = optional_string(options.Get("name"));
-  spec.bundleIdentifier = optional_string(options.Get("bundleId"));
+  macsim::RunningApplicationSpec details;
+  details.pid = options.Get("pid").As<Napi::Number>().Int32Value();
+  details.localizedName = optional_string(options.Get("name"));
+  details.bundleIdentifier = optional_string(options.Get("bundleId"));
   Napi::Value answers = options.Get("activateAnswers");
   if (answers.IsObject()) {
     Napi::Object table = answers.As<Napi::Object>();
     Napi::Array keys = table.GetPropertyNames();
     for (uint32_t i = 0; i < keys.Length(); ++i) {
       const std::string key = keys.Get(i).ToString().Utf8Value();
-      spec.activateAnswers[std::strtoull(key.c_str(), nullptr, 10)] = table.Get(key).ToBoolean();
+      details.activateAnswers[std::strtoull(key.c_str(), nullptr, 10)] = table.Get(key).ToBoolean();
     }
   }
-  macsim::applications().add(spec);
-  if (options.Get("frontmost").ToBoolean()) macsim::applications().setFrontmost(spec.pid);
+  macsim::applications().add(details);
+  if (options.Get("frontmost").ToBoolean()) macsim::applications().setFrontmost(details.pid);
   return env.Undefined();
 }
 

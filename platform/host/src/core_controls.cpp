@@ -40,8 +40,8 @@ Napi::Value set_fault(const Napi::CallbackInfo& info) {
   std::string name;
   if (!string_arg(info, 0, "fault name", name)) return env.Undefined();
   if (info.Length() < 2 || !info[1].IsObject()) return throw_type_error(env, "fault must be an object");
-  Napi::Object spec = info[1].As<Napi::Object>();
-  const Napi::Value kind_value = spec.Get("kind");
+  Napi::Object details = info[1].As<Napi::Object>();
+  const Napi::Value kind_value = details.Get("kind");
   if (!kind_value.IsString()) return throw_type_error(env, "fault.kind must be 'null', 'status', 'raise' or 'hold'");
   const std::string kind = kind_value.As<Napi::String>().Utf8Value();
 
@@ -51,18 +51,18 @@ Napi::Value set_fault(const Napi::CallbackInfo& info) {
   } else if (kind == "hold") {
     fault = Fault::hold();
   } else if (kind == "status") {
-    const Napi::Value status = spec.Get("status");
+    const Napi::Value status = details.Get("status");
     if (!status.IsNumber()) return throw_type_error(env, "fault.status must be a number");
     fault = Fault::status(status.As<Napi::Number>().Int32Value());
   } else if (kind == "raise") {
-    const Napi::Value exception = spec.Get("name");
-    const Napi::Value reason = spec.Get("reason");
+    const Napi::Value exception = details.Get("name");
+    const Napi::Value reason = details.Get("reason");
     fault = Fault::raise(exception.IsString() ? exception.As<Napi::String>().Utf8Value() : "NSGenericException",
                          reason.IsString() ? reason.As<Napi::String>().Utf8Value() : "");
   } else {
     return throw_type_error(env, "fault.kind must be 'null', 'status', 'raise' or 'hold'");
   }
-  const Napi::Value times = spec.Get("times");
+  const Napi::Value times = details.Get("times");
   if (!times.IsUndefined()) {
     if (!times.IsNumber() || times.As<Napi::Number>().DoubleValue() < 1)
       return throw_type_error(env, "fault.times must be a positive number");

@@ -9,19 +9,19 @@ namespace {
 
 using macsim_host::throw_type_error;
 
-bool apply(Napi::Env env, Napi::Object options, macsim::DisplaySpec& spec) {
+bool apply(Napi::Env env, Napi::Object options, macsim::DisplaySpec& details) {
   const char* numeric[] = {"x", "y", "width", "height", "scale"};
-  double* targets[] = {&spec.bounds.origin.x, &spec.bounds.origin.y, &spec.bounds.size.width,
-                       &spec.bounds.size.height, &spec.scale};
+  double* targets[] = {&details.bounds.origin.x, &details.bounds.origin.y, &details.bounds.size.width,
+                       &details.bounds.size.height, &details.scale};
   for (int i = 0; i < 5; ++i) {
     if (!options.Has(numeric[i]) || options.Get(numeric[i]).IsUndefined()) continue;
     Napi::Value v = options.Get(numeric[i]);
     if (!v.IsNumber()) return throw_type_error(env, std::string(numeric[i]) + " must be a number"), false;
     *targets[i] = v.As<Napi::Number>().DoubleValue();
   }
-  if (spec.scale <= 0) return throw_type_error(env, "scale must be positive"), false;
-  if (options.Has("main")) spec.main = options.Get("main").ToBoolean();
-  if (options.Has("online")) spec.online = options.Get("online").ToBoolean();
+  if (details.scale <= 0) return throw_type_error(env, "scale must be positive"), false;
+  if (options.Has("main")) details.main = options.Get("main").ToBoolean();
+  if (options.Has("online")) details.online = options.Get("online").ToBoolean();
   return true;
 }
 
@@ -29,10 +29,10 @@ void install(Napi::Env env, Napi::Object displays) {
   displays.Set("add", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                  Napi::Env env = info.Env();
                  Napi::Object options = info.Length() > 0 && info[0].IsObject() ? info[0].As<Napi::Object>() : Napi::Object::New(env);
-                 macsim::DisplaySpec spec;
-                 if (options.Has("id") && options.Get("id").IsNumber()) spec.id = options.Get("id").As<Napi::Number>().Uint32Value();
-                 if (!apply(env, options, spec)) return env.Undefined();
-                 return Napi::Number::New(env, macsim::window_server().addDisplay(spec));
+                 macsim::DisplaySpec details;
+                 if (options.Has("id") && options.Get("id").IsNumber()) details.id = options.Get("id").As<Napi::Number>().Uint32Value();
+                 if (!apply(env, options, details)) return env.Undefined();
+                 return Napi::Number::New(env, macsim::window_server().addDisplay(details));
                }));
   displays.Set("update", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                  Napi::Env env = info.Env();

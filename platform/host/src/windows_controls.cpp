@@ -4,7 +4,7 @@
 //   update(id, { same keys but id and atBack }) -> bool     remove(id) -> bool     raise(id) -> bool
 //   setKeyOverride(id, key, value)  value undefined: the key is missing from the entry; any other
 //         value (string, number, boolean, array, object) stands for the entry's value
-//   clearKeyOverrides(id)     list() -> ids front to back     get(id) -> spec object or null
+//   clearKeyOverrides(id)     list() -> ids front to back     get(id) -> details object or null
 //   quadrantColor(id, quadrant) -> [r, g, b], the colour of quadrant 0..3 (TL, TR, BL, BR)
 #include <cmath>
 
@@ -44,38 +44,38 @@ bool read_rect(const Napi::Value& value, CGRect& out) {
 }
 
 // Applies the keys present in `options`; false after raising a TypeError.
-bool apply_spec(Napi::Env env, Napi::Object options, macsim::WindowSpec& spec) {
+bool apply_spec(Napi::Env env, Napi::Object options, macsim::WindowSpec& details) {
   auto has = [&](const char* key) { return options.Has(key) && !options.Get(key).IsUndefined(); };
   if (has("pid")) {
     if (!options.Get("pid").IsNumber()) return throw_type_error(env, "pid must be a number"), false;
-    spec.pid = options.Get("pid").As<Napi::Number>().Int32Value();
+    details.pid = options.Get("pid").As<Napi::Number>().Int32Value();
   }
   if (has("owner")) {
     if (!options.Get("owner").IsString()) return throw_type_error(env, "owner must be a string"), false;
-    spec.owner = options.Get("owner").As<Napi::String>().Utf8Value();
+    details.owner = options.Get("owner").As<Napi::String>().Utf8Value();
   }
   if (options.Has("title")) {
     Napi::Value title = options.Get("title");
     if (title.IsNull() || title.IsUndefined())
-      spec.title.reset();
+      details.title.reset();
     else if (title.IsString())
-      spec.title = title.As<Napi::String>().Utf8Value();
+      details.title = title.As<Napi::String>().Utf8Value();
     else
       return throw_type_error(env, "title must be a string or null"), false;
   }
-  if (has("bounds") && !read_rect(options.Get("bounds"), spec.bounds))
+  if (has("bounds") && !read_rect(options.Get("bounds"), details.bounds))
     return throw_type_error(env, "bounds must be [x, y, width, height]"), false;
   if (has("layer")) {
     if (!options.Get("layer").IsNumber()) return throw_type_error(env, "layer must be a number"), false;
-    spec.layer = options.Get("layer").As<Napi::Number>().Int32Value();
+    details.layer = options.Get("layer").As<Napi::Number>().Int32Value();
   }
   if (has("alpha")) {
     if (!options.Get("alpha").IsNumber()) return throw_type_error(env, "alpha must be a number"), false;
-    spec.alpha = options.Get("alpha").As<Napi::Number>().DoubleValue();
+    details.alpha = options.Get("alpha").As<Napi::Number>().DoubleValue();
   }
-  if (has("onScreen")) spec.onScreen = options.Get("onScreen").ToBoolean();
-  if (has("desktopElement")) spec.desktopElement = options.Get("desktopElement").ToBoolean();
-  if (has("color") && !read_rgb(options.Get("color"), spec.color))
+  if (has("onScreen")) details.onScreen = options.Get("onScreen").ToBoolean();
+  if (has("desktopElement")) details.desktopElement = options.Get("desktopElement").ToBoolean();
+  if (has("color") && !read_rgb(options.Get("color"), details.color))
     return throw_type_error(env, "color must be [r, g, b]"), false;
   return true;
 }
@@ -129,11 +129,11 @@ bool window_id_arg(const Napi::CallbackInfo& info, CGWindowID& id) {
 Napi::Value add(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   Napi::Object options = info.Length() > 0 && info[0].IsObject() ? info[0].As<Napi::Object>() : Napi::Object::New(env);
-  macsim::WindowSpec spec;
-  if (options.Has("id") && options.Get("id").IsNumber()) spec.id = options.Get("id").As<Napi::Number>().Uint32Value();
-  if (!apply_spec(env, options, spec)) return env.Undefined();
+  macsim::WindowSpec details;
+  if (options.Has("id") && options.Get("id").IsNumber()) details.id = options.Get("id").As<Napi::Number>().Uint32Value();
+  if (!apply_spec(env, options, details)) return env.Undefined();
   const bool atBack = options.Has("atBack") && options.Get("atBack").ToBoolean();
-  return Napi::Number::New(env, macsim::window_server().addWindow(std::move(spec), atBack));
+  return Napi::Number::New(env, macsim::window_server().addWindow(std::move(details), atBack));
 }
 
 Napi::Value update(const Napi::CallbackInfo& info) {

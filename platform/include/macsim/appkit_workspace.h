@@ -43,8 +43,8 @@ struct ActivationRecord {
 // makes the application frontmost. Thread-safe.
 class MACSIM_API Applications {
  public:
-  // Adds (or replaces, keeping its place) the application with spec.pid.
-  void add(const RunningApplicationSpec& spec);
+  // Adds (or replaces, keeping its place) the application with details.pid.
+  void add(const RunningApplicationSpec& details);
   // Quits it; it stops being frontmost.
   void remove(pid_t pid);
   // 0 for no frontmost application.
@@ -77,7 +77,7 @@ MACSIM_API Applications& applications();
 // was looked up; activation reaches the live application by its process id.
 class MACSIM_API NSRunningApplication {
  public:
-  explicit NSRunningApplication(macsim::RunningApplicationSpec spec);
+  explicit NSRunningApplication(macsim::RunningApplicationSpec details);
 
   static std::shared_ptr<NSRunningApplication> runningApplicationWithProcessIdentifier(pid_t pid);
 

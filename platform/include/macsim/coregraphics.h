@@ -337,14 +337,14 @@ struct WindowSpec {
 class MACSIM_API WindowServer {
  public:
   // Displays
-  CGDirectDisplayID addDisplay(DisplaySpec spec);
+  CGDirectDisplayID addDisplay(DisplaySpec details);
   bool updateDisplay(CGDirectDisplayID id, const std::function<void(DisplaySpec&)>& change);
   bool removeDisplay(CGDirectDisplayID id);
   std::vector<DisplaySpec> displays() const;  // main display first
   std::optional<DisplaySpec> display(CGDirectDisplayID id) const;
 
   // Windows, front to back. A new window goes in front (or behind all with atBack).
-  CGWindowID addWindow(WindowSpec spec, bool atBack = false);
+  CGWindowID addWindow(WindowSpec details, bool atBack = false);
   bool updateWindow(CGWindowID id, const std::function<void(WindowSpec&)>& change);
   bool removeWindow(CGWindowID id);
   bool raiseWindow(CGWindowID id);

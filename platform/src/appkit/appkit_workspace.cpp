@@ -2,12 +2,12 @@
 
 using macsim::applications;
 
-NSRunningApplication::NSRunningApplication(macsim::RunningApplicationSpec spec) : spec_(std::move(spec)) {}
+NSRunningApplication::NSRunningApplication(macsim::RunningApplicationSpec details) : spec_(std::move(details)) {}
 
 std::shared_ptr<NSRunningApplication> NSRunningApplication::runningApplicationWithProcessIdentifier(pid_t pid) {
-  auto spec = applications().find(pid);
-  if (!spec) return nullptr;
-  return std::make_shared<NSRunningApplication>(std::move(*spec));
+  auto details = applications().find(pid);
+  if (!details) return nullptr;
+  return std::make_shared<NSRunningApplication>(std::move(*details));
 }
 
 bool NSRunningApplication::isTerminated() const { return !applications().find(spec_.pid).has_value(); }
@@ -25,7 +25,7 @@ NSWorkspace* NSWorkspace::sharedWorkspace() {
 
 std::vector<std::shared_ptr<NSRunningApplication>> NSWorkspace::runningApplications() const {
   std::vector<std::shared_ptr<NSRunningApplication>> result;
-  for (auto& spec : applications().list()) result.push_back(std::make_shared<NSRunningApplication>(std::move(spec)));
+  for (auto& details : applications().list()) result.push_back(std::make_shared<NSRunningApplication>(std::move(details)));
   return result;
 }
 

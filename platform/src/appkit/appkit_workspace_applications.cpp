@@ -30,13 +30,13 @@ Applications& applications() {
   return *instance;
 }
 
-void Applications::add(const RunningApplicationSpec& spec) {
+void Applications::add(const RunningApplicationSpec& details) {
   std::lock_guard lock(state_->mutex);
-  auto it = state_->findLocked(spec.pid);
+  auto it = state_->findLocked(details.pid);
   if (it != state_->running.end()) {
-    *it = spec;
+    *it = details;
   } else {
-    state_->running.push_back(spec);
+    state_->running.push_back(details);
   }
 }
 

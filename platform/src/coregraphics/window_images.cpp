@@ -113,7 +113,7 @@ CGImageRef CGDisplayCreateImage(CGDirectDisplayID display) {
   if (macsim::fault_point("CGDisplayCreateImage").is_null()) return nullptr;
   auto& server = macsim::window_server();
   const uint64_t generation = server.generation();
-  const auto spec = server.display(display);
-  if (!spec || !spec->online) return nullptr;
-  return cached_render(kDisplayImage, display, spec->bounds, spec->scale, on_screen_windows(), generation);
+  const auto details = server.display(display);
+  if (!details || !details->online) return nullptr;
+  return cached_render(kDisplayImage, display, details->bounds, details->scale, on_screen_windows(), generation);
 }

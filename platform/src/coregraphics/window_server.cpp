@@ -63,17 +63,17 @@ WindowServer& window_server() {
   return *server;
 }
 
-CGDirectDisplayID WindowServer::addDisplay(DisplaySpec spec) {
+CGDirectDisplayID WindowServer::addDisplay(DisplaySpec details) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
-  if (spec.id == 0) spec.id = s.nextDisplayId;
-  s.nextDisplayId = std::max(s.nextDisplayId, spec.id + 1);
-  std::erase_if(s.displays, [&](const DisplaySpec& d) { return d.id == spec.id; });
-  const bool claimMain = spec.main || s.displays.empty();
-  s.displays.push_back(spec);
+  if (details.id == 0) details.id = s.nextDisplayId;
+  s.nextDisplayId = std::max(s.nextDisplayId, details.id + 1);
+  std::erase_if(s.displays, [&](const DisplaySpec& d) { return d.id == details.id; });
+  const bool claimMain = details.main || s.displays.empty();
+  s.displays.push_back(details);
   if (claimMain) make_single_main(s.displays, s.displays.size() - 1);
   ++s.generation;
-  return spec.id;
+  return details.id;
 }
 
 bool WindowServer::updateDisplay(CGDirectDisplayID id, const std::function<void(DisplaySpec&)>& change) {
@@ -116,18 +116,18 @@ std::optional<DisplaySpec> WindowServer::display(CGDirectDisplayID id) const {
   return std::nullopt;
 }
 
-CGWindowID WindowServer::addWindow(WindowSpec spec, bool atBack) {
+CGWindowID WindowServer::addWindow(WindowSpec details, bool atBack) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
-  if (spec.id == 0) spec.id = s.nextWindowId;
-  s.nextWindowId = std::max(s.nextWindowId, spec.id + 1);
-  if (spec.color == RGB{}) spec.color = derived_color(spec.id);
-  std::erase_if(s.windows, [&](const WindowSpec& w) { return w.id == spec.id; });
-  const CGWindowID id = spec.id;
+  if (details.id == 0) details.id = s.nextWindowId;
+  s.nextWindowId = std::max(s.nextWindowId, details.id + 1);
+  if (details.color == RGB{}) details.color = derived_color(details.id);
+  std::erase_if(s.windows, [&](const WindowSpec& w) { return w.id == details.id; });
+  const CGWindowID id = details.id;
   if (atBack)
-    s.windows.push_back(std::move(spec));
+    s.windows.push_back(std::move(details));
   else
-    s.windows.insert(s.windows.begin(), std::move(spec));
+    s.windows.insert(s.windows.begin(), std::move(details));
   ++s.generation;
   return id;
 }

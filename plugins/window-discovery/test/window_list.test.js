@@ -8,8 +8,8 @@ beforeEach(() => host.reset());
 const NOTES = 42;
 const MAIL = 43;
 
-function addWindow(spec) {
-  return host.windows.add({ pid: NOTES, owner: 'Notes', title: 'Doc', bounds: [100, 50, 800, 600], ...spec });
+function addWindow(details) {
+  return host.windows.add({ pid: NOTES, owner: 'Notes', title: 'Doc', bounds: [100, 50, 800, 600], ...details });
 }
 
 test('getWindowFrameBounds: bounds, layer and owner name in this key order', (t) => {
@@ -75,7 +75,7 @@ test('getAllWindows: window objects of other processes with position and info', 
 
 test('getAllWindows: which entries stay in', () => {
   const cases = [
-    // [name, window spec, key overrides, listed]
+    // [name, window details, key overrides, listed]
     ['normal window', {}, {}, true],
     ['host process', { pid: process.pid }, {}, false],
     ['no owner pid counts as 0', {}, { kCGWindowOwnerPID: undefined }, true],
@@ -90,9 +90,9 @@ test('getAllWindows: which entries stay in', () => {
     ['off screen', { onScreen: false }, {}, false],
     ['desktop element', { desktopElement: true }, {}, false],
   ];
-  for (const [name, spec, overrides, listed] of cases) {
+  for (const [name, details, overrides, listed] of cases) {
     host.reset();
-    const id = addWindow(spec);
+    const id = addWindow(details);
     for (const [key, value] of Object.entries(overrides)) host.windows.setKeyOverride(id, key, value);
     const list = panescout.getAllWindows();
     assert.equal(list.length, listed ? 1 : 0, name);
@@ -109,10 +109,10 @@ test('isMenuOrPopupActive: layers 1 to 99 and both sides above 10 points', () =>
     [{ layer: 20, bounds: [0, 0, 10, 300] }, false],
     [{ layer: 20, bounds: [0, 0, 300, 10] }, false],
   ];
-  for (const [spec, active] of cases) {
+  for (const [details, active] of cases) {
     host.reset();
-    addWindow(spec);
-    assert.equal(panescout.isMenuOrPopupActive(), active, JSON.stringify(spec));
+    addWindow(details);
+    assert.equal(panescout.isMenuOrPopupActive(), active, JSON.stringify(details));
   }
   host.reset();
   const id = addWindow({ layer: 20 });

@@ -38,11 +38,11 @@ test('getWindowUIFrames: unknown frames are left out; the title bar height falls
     ['frame of the wrong kind', { attributes: { AXFrame: { point: [1, 2] } } }, { titlebarHeight: 0 }],
     ['title bar that is not an element', { attributes: { AXTitleBar: 'bar' } }, { frame: rect(FRAME), titlebarHeight: 0 }],
   ];
-  for (const [name, spec, expected] of cases) {
+  for (const [name, details, expected] of cases) {
     host.reset();
     host.permissions.set({ accessibility: true });
     const id = host.windows.add({ pid: NOTES, owner: 'Notes', bounds: FRAME });
-    host.ax.addWindow(NOTES, { frame: FRAME, ...spec });
+    host.ax.addWindow(NOTES, { frame: FRAME, ...details });
     assert.deepEqual(withoutLeaks(t, () => panescout.getWindowUIFrames(id)), expected, name);
   }
 });

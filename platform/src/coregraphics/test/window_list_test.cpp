@@ -34,11 +34,11 @@ class WindowServerTest : public ::testing::Test {
   }
   template <class Change>
   CGWindowID add(int32_t pid, const char* owner, Change change, bool atBack = false) {
-    macsim::WindowSpec spec;
-    spec.pid = pid;
-    spec.owner = owner;
-    change(spec);
-    return macsim::window_server().addWindow(std::move(spec), atBack);
+    macsim::WindowSpec details;
+    details.pid = pid;
+    details.owner = owner;
+    change(details);
+    return macsim::window_server().addWindow(std::move(details), atBack);
   }
   CGWindowID desktop, hidden, back, front;
 };
