@@ -36,6 +36,7 @@ SpectralEnvelope::SpectralEnvelope(size_t fft_size) : bins_(fft_size / 2 + 1) {
   const size_t coarse_bins = coarse_fft_.bins();
 
   peak_line_.resize(bins_);
+  peaks_.resize(bins_);
   coarse_spectrum_.resize(coarse_bins);
   coarse_cepstrum_.resize(coarse_size);
   fine_cepstrum_.assign(fft_size, 0.0f);
@@ -77,20 +78,31 @@ void SpectralEnvelope::join_peaks(const float* power) {
   const float loudest = *std::max_element(power, power + bins_);
   const float floor = std::max(loudest * kPowerFloorRatio, kAbsolutePowerFloor);
   const size_t last = bins_ - 1;
-  // The rightmost bin of the loudest plateau always counts, so there is at least one peak.
-  size_t previous = bins_;  // none yet
-  float previous_level = 0.0f;
-  for (size_t k = 0; k <= last; ++k) {
-    const bool is_peak = (k == 0 || power[k] >= power[k - 1]) && (k == last || power[k] > power[k + 1]);
-    if (!is_peak) continue;
+
+  // Peaks are gathered without a branch per bin: whether a bin is a peak follows the noise
+  // and would be mispredicted about as often as not. The rightmost bin of the loudest
+  // plateau always counts, so there is at least one.
+  size_t count = 0;
+  peaks_[count] = 0;
+  count += last == 0 || power[0] > power[1];
+  for (size_t k = 1; k < last; ++k) {
+    peaks_[count] = static_cast<uint32_t>(k);
+    count += (power[k] >= power[k - 1]) & (power[k] > power[k + 1]);
+  }
+  if (last > 0) {
+    peaks_[count] = static_cast<uint32_t>(last);
+    count += power[last] >= power[last - 1];
+  }
+
+  size_t previous = peaks_[0];
+  float previous_level = 0.5f * std::log(std::max(power[previous], floor));
+  std::fill(peak_line_.begin(), peak_line_.begin() + static_cast<std::ptrdiff_t>(previous) + 1, previous_level);
+  for (size_t i = 1; i < count; ++i) {
+    const size_t k = peaks_[i];
     const float level = 0.5f * std::log(std::max(power[k], floor));
-    if (previous == bins_) {
-      std::fill(peak_line_.begin(), peak_line_.begin() + static_cast<std::ptrdiff_t>(k) + 1, level);
-    } else {
-      const float slope = (level - previous_level) / static_cast<float>(k - previous);
-      for (size_t i = previous + 1; i <= k; ++i) {
-        peak_line_[i] = previous_level + slope * static_cast<float>(i - previous);
-      }
+    const float slope = (level - previous_level) / static_cast<float>(k - previous);
+    for (size_t n = previous + 1; n <= k; ++n) {
+      peak_line_[n] = previous_level + slope * static_cast<float>(n - previous);
     }
     previous = k;
     previous_level = level;

@@ -8,6 +8,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "real_fft.h"
@@ -31,6 +32,7 @@ class SpectralEnvelope {
   size_t group_width_ = 1;  // fine bins per coarse bin
   RealFft coarse_fft_;
   RealFft fine_fft_;
+  std::vector<uint32_t> peaks_;   // fine bins of the local maxima, ascending
   std::vector<float> peak_line_;  // per fine bin: the log peaks joined by straight lines
   std::vector<float> smoothing_;  // triangle taken before keeping every group_width_-th bin
   std::vector<std::complex<float>> coarse_spectrum_;  // the smoothed peak line, every group_width_-th bin
