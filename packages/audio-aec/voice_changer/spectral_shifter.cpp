@@ -1,6 +1,7 @@
 #include "spectral_shifter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -17,6 +18,22 @@ constexpr float kMinFormantLogGain = -6.9077553f;  // ln(10^(-60/20))
 
 float wrap_phase(float phase) { return phase - kTwoPi * std::nearbyint(phase / kTwoPi); }
 
+// e^x for the clamped formant gains, to within a few float roundings: a loop of these
+// vectorises where a library call per bin would not.
+float exp_of_bounded(float x) {
+  constexpr float kLog2e = std::numbers::log2e_v<float>;
+  constexpr float kLn2 = std::numbers::ln2_v<float>;
+  constexpr float kRoundingShift = 12582912.0f;  // 1.5 * 2^23: adding it rounds to an integer
+  const float scaled = x * kLog2e;
+  const float whole = (scaled + kRoundingShift) - kRoundingShift;
+  const float r = (scaled - whole) * kLn2;  // |r| <= ln(2) / 2
+  // Taylor series of e^r to the sixth power: the next term is below 2e-7 of the result.
+  const float p =
+      1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6 + r * (1.0f / 24 + r * (1.0f / 120 + r * (1.0f / 720))))));
+  const auto exponent = static_cast<int32_t>(whole);
+  return p * std::bit_cast<float>((exponent + 127) << 23);
+}
+
 }  // namespace
 
 SpectralShifter::SpectralShifter(size_t fft_size, size_t interval)
@@ -28,7 +45,9 @@ SpectralShifter::SpectralShifter(size_t fft_size, size_t interval)
       previous_rotation_(bins_),
       rotation_(bins_),
       envelope_(fft_size),
-      log_envelope_(bins_) {
+      log_envelope_(bins_),
+      wanted_log_envelope_(bins_),
+      log_gain_(bins_, 0.0f) {
   // At most one partial per two bins: every peak is above both neighbours.
   partials_.reserve(bins_ / 2 + 1);
   reset();
@@ -46,9 +65,9 @@ void SpectralShifter::process(const std::complex<float>* input, std::complex<flo
   std::fill(output, output + bins_, std::complex<float>{});
   find_partials(input);
   if (!partials_.empty()) {
-    if (formant_ != 1.0f) envelope_.estimate(power_.data(), log_envelope_.data());
     trim_overlaps();
     move_partials(input, output);
+    if (formant_ != 1.0f) warp_formants(output);
     previous_rotation_.swap(rotation_);
   }
   std::copy(input, input + bins_, previous_input_.begin());
@@ -152,30 +171,37 @@ void SpectralShifter::trim_overlaps() {
 
 void SpectralShifter::move_partials(const std::complex<float>* input,
                                     std::complex<float>* output) const {
-  const bool warp = formant_ != 1.0f;
   for (const Partial& partial : partials_) {
     for (int32_t k = partial.out_begin; k < partial.out_end; ++k) {
-      const int32_t source = k - partial.shift;
-      std::complex<float> value = input[source] * partial.rotation;
-      if (warp) value *= std::exp(formant_log_gain(k, source));
-      output[k] = value;
+      output[k] = input[k - partial.shift] * partial.rotation;
     }
   }
 }
 
-// The bin carries the envelope of where it came from; it should carry the envelope found at
-// its new frequency divided by both factors.
-float SpectralShifter::formant_log_gain(int32_t output_bin, int32_t source_bin) const {
+// Each moved bin carries the envelope of where it came from; it should carry the envelope
+// found at its new frequency divided by both factors.
+void SpectralShifter::warp_formants(std::complex<float>* output) {
+  envelope_.estimate(power_.data(), log_envelope_.data());
   const float top = static_cast<float>(bins_ - 1);
-  const float position =
-      std::min(static_cast<float>(output_bin) / (transpose_ * formant_), top);
-  const auto below = static_cast<size_t>(position);
-  const size_t above = std::min(below + 1, bins_ - 1);
-  const float fraction = position - static_cast<float>(below);
-  const float wanted =
-      log_envelope_[below] + fraction * (log_envelope_[above] - log_envelope_[below]);
-  const float gain = wanted - log_envelope_[static_cast<size_t>(source_bin)];
-  return std::clamp(gain, kMinFormantLogGain, kMaxFormantLogGain);
+  const float step = 1.0f / (transpose_ * formant_);
+  for (size_t k = 0; k < bins_; ++k) {
+    const float position = std::min(static_cast<float>(k) * step, top);
+    const auto below = static_cast<size_t>(position);
+    const size_t above = std::min(below + 1, bins_ - 1);
+    const float fraction = position - static_cast<float>(below);
+    wanted_log_envelope_[k] =
+        log_envelope_[below] + fraction * (log_envelope_[above] - log_envelope_[below]);
+  }
+  // Bins no partial wrote are silent; a gain of one leaves them so.
+  std::fill(log_gain_.begin(), log_gain_.end(), 0.0f);
+  for (const Partial& partial : partials_) {
+    for (int32_t k = partial.out_begin; k < partial.out_end; ++k) {
+      const float gain = wanted_log_envelope_[static_cast<size_t>(k)] -
+                         log_envelope_[static_cast<size_t>(k - partial.shift)];
+      log_gain_[static_cast<size_t>(k)] = std::clamp(gain, kMinFormantLogGain, kMaxFormantLogGain);
+    }
+  }
+  for (size_t k = 0; k < bins_; ++k) output[k] *= exp_of_bounded(log_gain_[k]);
 }
 
 }  // namespace sonalith::voice

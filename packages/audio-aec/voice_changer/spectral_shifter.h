@@ -46,7 +46,7 @@ class SpectralShifter {
   float measured_frequency(const std::complex<float>* input, uint32_t peak) const;
   void trim_overlaps();
   void move_partials(const std::complex<float>* input, std::complex<float>* output) const;
-  float formant_log_gain(int32_t output_bin, int32_t source_bin) const;
+  void warp_formants(std::complex<float>* output);
 
   size_t bins_ = 0;
   float phase_per_bin_per_interval_ = 0.0f;
@@ -61,6 +61,8 @@ class SpectralShifter {
   std::vector<Partial> partials_;
   SpectralEnvelope envelope_;
   std::vector<float> log_envelope_;
+  std::vector<float> wanted_log_envelope_;  // per output bin: the envelope it should carry
+  std::vector<float> log_gain_;             // per output bin
 };
 
 }  // namespace sonalith::voice
