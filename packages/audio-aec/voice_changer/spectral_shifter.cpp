@@ -42,6 +42,7 @@ SpectralShifter::SpectralShifter(size_t fft_size, size_t interval)
                                   static_cast<float>(fft_size)),
       power_(bins_),
       previous_input_(bins_),
+      peak_bins_(bins_),
       previous_rotation_(bins_),
       rotation_(bins_),
       envelope_(fft_size),
@@ -82,13 +83,25 @@ void SpectralShifter::find_partials(const std::complex<float>* input) {
 
   const float floor = *loudest * kPeakPowerFloor;
   const size_t last = bins_ - 1;
-  for (size_t k = 0; k < bins_; ++k) {
+  const auto is_peak_near_an_edge = [&](size_t k) {
     const float p = power_[k];
-    const bool is_peak = p > floor && (k < 1 || p > power_[k - 1]) &&
-                         (k < 2 || p > power_[k - 2]) && (k + 1 > last || p >= power_[k + 1]) &&
-                         (k + 2 > last || p >= power_[k + 2]);
-    if (is_peak) partials_.push_back({static_cast<uint32_t>(k), 0, 0, 0, 0, 0, {}});
+    return p > floor && (k < 1 || p > power_[k - 1]) && (k < 2 || p > power_[k - 2]) &&
+           (k + 1 > last || p >= power_[k + 1]) && (k + 2 > last || p >= power_[k + 2]);
+  };
+  // Inside the spectrum the peaks are gathered without a branch per bin: whether a bin is a
+  // peak follows the signal's noise and would be mispredicted about as often as not.
+  size_t count = 0;
+  for (size_t k = 0; k < bins_; ++k) {
+    peak_bins_[count] = static_cast<uint32_t>(k);
+    if (k < 2 || k + 2 > last) {
+      count += is_peak_near_an_edge(k);
+      continue;
+    }
+    const float p = power_[k];
+    count += (p > floor) & (p > power_[k - 1]) & (p > power_[k - 2]) & (p >= power_[k + 1]) &
+             (p >= power_[k + 2]);
   }
+  for (size_t i = 0; i < count; ++i) partials_.push_back({peak_bins_[i], 0, 0, 0, 0, 0, {}});
   if (partials_.empty()) {
     partials_.push_back(
         {static_cast<uint32_t>(loudest - power_.begin()), 0, 0, 0, 0, 0, {}});

@@ -56,6 +56,7 @@ class SpectralShifter {
 
   std::vector<float> power_;
   std::vector<std::complex<float>> previous_input_;
+  std::vector<uint32_t> peak_bins_;  // scratch for gathering the partials' peaks
   std::vector<float> previous_rotation_;  // per input bin: the phase its region was turned by
   std::vector<float> rotation_;
   std::vector<Partial> partials_;
