@@ -14,10 +14,11 @@ constexpr size_t kLifterDivisor = 18;
 // The widest coarse grid tried, in fine bins per coarse bin. A grid is usable when it divides
 // the frame evenly and its transform still holds every kept quefrency.
 constexpr size_t kMaxGroupWidth = 8;
-// Bins far below the loudest one are floored so silence between harmonics cannot drag the
-// envelope towards minus infinity.
+// Peaks far below the loudest bin are floored so a near-silent stretch of the spectrum
+// cannot drag the envelope towards minus infinity.
 constexpr float kPowerFloorRatio = 1e-12f;
 constexpr float kAbsolutePowerFloor = 1e-30f;
+
 size_t coarse_group_width(size_t fft_size, size_t cutoff) {
   for (size_t width = kMaxGroupWidth; width > 1; width /= 2) {
     if (fft_size % (2 * width) == 0 && cutoff <= fft_size / width / 2) return width;
