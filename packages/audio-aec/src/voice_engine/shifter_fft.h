@@ -1,4 +1,5 @@
-// Real-input FFT of one fixed even size over kissfft, planned once and reused per frame.
+// The shifter's real-input FFT of one fixed even size over kissfft (analysis and synthesis frames,
+// spectral envelopes), planned once and reused per frame.
 #pragma once
 
 #include <complex>
@@ -8,15 +9,15 @@ struct kiss_fftr_state;
 
 namespace sonalith::voice {
 
-class RealFft {
+class ShifterFft {
  public:
-  RealFft() = default;
-  explicit RealFft(size_t size);
-  ~RealFft();
-  RealFft(RealFft&& other) noexcept;
-  RealFft& operator=(RealFft&& other) noexcept;
-  RealFft(const RealFft&) = delete;
-  RealFft& operator=(const RealFft&) = delete;
+  ShifterFft() = default;
+  explicit ShifterFft(size_t size);
+  ~ShifterFft();
+  ShifterFft(ShifterFft&& other) noexcept;
+  ShifterFft& operator=(ShifterFft&& other) noexcept;
+  ShifterFft(const ShifterFft&) = delete;
+  ShifterFft& operator=(const ShifterFft&) = delete;
 
   size_t size() const { return size_; }
   size_t bins() const { return size_ / 2 + 1; }

@@ -32,8 +32,8 @@ SpectralEnvelope::SpectralEnvelope(size_t fft_size) : bins_(fft_size / 2 + 1) {
   const size_t cutoff = std::max<size_t>(fft_size / kLifterDivisor, 2);
   group_width_ = coarse_group_width(fft_size, cutoff);
   const size_t coarse_size = fft_size / group_width_;
-  coarse_fft_ = RealFft(coarse_size);
-  fine_fft_ = RealFft(fft_size);
+  coarse_fft_ = ShifterFft(coarse_size);
+  fine_fft_ = ShifterFft(fft_size);
   const size_t coarse_bins = coarse_fft_.bins();
 
   peak_line_.resize(bins_);

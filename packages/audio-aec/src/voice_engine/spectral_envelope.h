@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "real_fft.h"
+#include "shifter_fft.h"
 
 namespace sonalith::voice {
 
@@ -30,8 +30,8 @@ class SpectralEnvelope {
 
   size_t bins_ = 0;
   size_t group_width_ = 1;  // fine bins per coarse bin
-  RealFft coarse_fft_;
-  RealFft fine_fft_;
+  ShifterFft coarse_fft_;
+  ShifterFft fine_fft_;
   std::vector<uint32_t> peaks_;   // fine bins of the local maxima, ascending
   std::vector<float> peak_line_;  // per fine bin: the log peaks joined by straight lines
   std::vector<float> smoothing_;  // triangle taken before keeping every group_width_-th bin

@@ -61,7 +61,7 @@ void PitchShifter::configure(int32_t block, int32_t interval) {
   overlap_.resize(block_);
   finished_.resize(interval_);
   frame_.resize(block_);
-  fft_ = RealFft(block_);
+  fft_ = ShifterFft(block_);
   spectrum_.resize(fft_.bins());
   shifted_.resize(fft_.bins());
   shifter_ = SpectralShifter(block_, interval_);

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "real_fft.h"
+#include "shifter_fft.h"
 #include "spectral_shifter.h"
 
 namespace sonalith::voice {
@@ -66,7 +66,7 @@ class PitchShifter {
   std::vector<float> frame_;
   std::vector<std::complex<float>> spectrum_;
   std::vector<std::complex<float>> shifted_;
-  RealFft fft_;
+  ShifterFft fft_;
   SpectralShifter shifter_;
 };
 

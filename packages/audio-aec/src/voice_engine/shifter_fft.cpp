@@ -1,4 +1,4 @@
-#include "real_fft.h"
+#include "shifter_fft.h"
 
 #include <kiss_fftr.h>
 
@@ -9,19 +9,19 @@ namespace sonalith::voice {
 static_assert(sizeof(std::complex<float>) == sizeof(kiss_fft_cpx),
               "spectra are handed to kissfft in place");
 
-RealFft::RealFft(size_t size)
+ShifterFft::ShifterFft(size_t size)
     : size_(size),
       forward_plan_(kiss_fftr_alloc(static_cast<int>(size), 0, nullptr, nullptr)),
       inverse_plan_(kiss_fftr_alloc(static_cast<int>(size), 1, nullptr, nullptr)) {}
 
-RealFft::~RealFft() { release(); }
+ShifterFft::~ShifterFft() { release(); }
 
-RealFft::RealFft(RealFft&& other) noexcept
+ShifterFft::ShifterFft(ShifterFft&& other) noexcept
     : size_(std::exchange(other.size_, 0)),
       forward_plan_(std::exchange(other.forward_plan_, nullptr)),
       inverse_plan_(std::exchange(other.inverse_plan_, nullptr)) {}
 
-RealFft& RealFft::operator=(RealFft&& other) noexcept {
+ShifterFft& ShifterFft::operator=(ShifterFft&& other) noexcept {
   if (this != &other) {
     release();
     size_ = std::exchange(other.size_, 0);
@@ -31,18 +31,18 @@ RealFft& RealFft::operator=(RealFft&& other) noexcept {
   return *this;
 }
 
-void RealFft::release() {
+void ShifterFft::release() {
   kiss_fftr_free(forward_plan_);
   kiss_fftr_free(inverse_plan_);
   forward_plan_ = nullptr;
   inverse_plan_ = nullptr;
 }
 
-void RealFft::forward(const float* samples, std::complex<float>* spectrum) const {
+void ShifterFft::forward(const float* samples, std::complex<float>* spectrum) const {
   kiss_fftr(forward_plan_, samples, reinterpret_cast<kiss_fft_cpx*>(spectrum));
 }
 
-void RealFft::inverse(const std::complex<float>* spectrum, float* samples) const {
+void ShifterFft::inverse(const std::complex<float>* spectrum, float* samples) const {
   kiss_fftri(inverse_plan_, reinterpret_cast<const kiss_fft_cpx*>(spectrum), samples);
 }
 
