@@ -1,4 +1,4 @@
-#include "macsim/avfaudio.h"
+#include "macsim/ns_error.h"
 
 namespace macsim {
 namespace {
