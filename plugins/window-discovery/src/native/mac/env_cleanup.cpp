@@ -5,6 +5,8 @@
 
 #include <napi.h>
 
+#include "watchers_cleanup.h"
+
 namespace panescout {
 namespace {
 
@@ -22,12 +24,13 @@ std::unordered_set<void*>& registeredLoops() {
 }
 
 // Ends, for every environment of the process, what the module's watchers and observers started.
-// The event, call-app and audio-process exports own all of that; none of them is part of this
-// build, so there is nothing yet to stop.
 void NativeEnvCleanup(void* loop) {
-  std::lock_guard lock(registeredMutex());
-  // A later environment may reuse the loop's address.
-  registeredLoops().erase(loop);
+  {
+    std::lock_guard lock(registeredMutex());
+    // A later environment may reuse the loop's address.
+    registeredLoops().erase(loop);
+  }
+  StopAllWatchers();
 }
 
 }  // namespace

@@ -14,12 +14,17 @@ struct Export {
   Napi::Value (*function)(const Napi::CallbackInfo&);
 };
 
-// Registration order is the order the host sees; the event, call-app and audio-process exports
-// are not part of this build.
+// Registration order is the order the host sees; the call-app and audio-process exports are not
+// part of this build.
 constexpr Export kExports[] = {
     {"getWindowFrameBounds", GetWindowFrameBounds},
     {"getAllWindowFrameBounds", GetAllWindowFrameBounds},
     {"getWindowUIFrames", GetWindowUIFrames},
+    {"setEventCallback", setEventCallback},
+    {"startObservingPID", startObservingPID},
+    {"stopObservingPID", stopObservingPID},
+    {"startGlobalFocusObserver", startGlobalFocusObserver},
+    {"stopGlobalFocusObserver", stopGlobalFocusObserver},
     {"getAllWindows", GetAllWindows},
     {"getActiveWindow", GetActiveWindow},
     {"focusWindow", FocusWindow},
