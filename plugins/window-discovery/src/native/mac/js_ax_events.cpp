@@ -24,10 +24,11 @@ Napi::Object AxEventObject(Napi::Env env, const AxEvent& event) {
 
 // The callback keeps the host's event loop alive only while something is observed: with every
 // observer ended, a host that has nothing else to do may exit.
-std::weak_ptr<JsEventChannel<AxEvent>> g_axJsChannel;
+using AxEventsCallback = JsEventChannel<AxEvent, AxEventObject>;
+std::weak_ptr<AxEventsCallback> g_axJsChannel;
 
-void KeepLoopAliveWhileObserving(Napi::Env env) {
-  if (auto channel = g_axJsChannel.lock()) channel->SetKeepsLoopAlive(env, ObservedPidCount() > 0 || GlobalFocusObserverOn());
+void KeepLoopAliveWhileObserving() {
+  if (auto channel = g_axJsChannel.lock()) channel->SetKeepsLoopAlive(ObservedPidCount() > 0 || GlobalFocusObserverOn());
 }
 
 }  // namespace
@@ -37,10 +38,10 @@ Napi::Value setEventCallback(const Napi::CallbackInfo& info) {
   if (info.Length() < 1 || !info[0].IsFunction()) return env.Undefined();
   if (!RequireMainThread(info, "setEventCallback")) return env.Undefined();
   SetAxEventChannel(nullptr);
-  auto channel = JsEventChannel<AxEvent>::Create(env, info[0].As<Napi::Function>(), kAxEventsResource, AxEventObject);
+  auto channel = AxEventsCallback::Create(env, info[0].As<Napi::Function>(), kAxEventsResource);
   g_axJsChannel = channel;
   SetAxEventChannel(std::move(channel));
-  KeepLoopAliveWhileObserving(env);
+  KeepLoopAliveWhileObserving();
   return env.Undefined();
 }
 
@@ -49,7 +50,7 @@ Napi::Value startObservingPID(const Napi::CallbackInfo& info) {
   if (info.Length() < 1 || !info[0].IsNumber()) return Napi::Boolean::New(env, false);
   if (!RequireMainThread(info, "startObservingPID")) return Napi::Boolean::New(env, false);
   const bool observing = StartObservingPID(info[0].As<Napi::Number>().Int32Value());
-  KeepLoopAliveWhileObserving(env);
+  KeepLoopAliveWhileObserving();
   return Napi::Boolean::New(env, observing);
 }
 
@@ -58,7 +59,7 @@ Napi::Value stopObservingPID(const Napi::CallbackInfo& info) {
   if (info.Length() < 1 || !info[0].IsNumber()) return Napi::Boolean::New(env, false);
   if (!RequireMainThread(info, "stopObservingPID")) return Napi::Boolean::New(env, false);
   const bool stopped = StopObservingPID(info[0].As<Napi::Number>().Int32Value());
-  KeepLoopAliveWhileObserving(env);
+  KeepLoopAliveWhileObserving();
   return Napi::Boolean::New(env, stopped);
 }
 
@@ -66,14 +67,14 @@ Napi::Value startGlobalFocusObserver(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (!RequireMainThread(info, "startGlobalFocusObserver")) return Napi::Boolean::New(env, false);
   const bool started = StartGlobalFocusObserver();
-  KeepLoopAliveWhileObserving(env);
+  KeepLoopAliveWhileObserving();
   return Napi::Boolean::New(env, started);
 }
 
 Napi::Value stopGlobalFocusObserver(const Napi::CallbackInfo& info) {
   if (RequireMainThread(info, "stopGlobalFocusObserver")) {
     StopGlobalFocusObserverImpl();
-    KeepLoopAliveWhileObserving(info.Env());
+    KeepLoopAliveWhileObserving();
   }
   return info.Env().Undefined();
 }

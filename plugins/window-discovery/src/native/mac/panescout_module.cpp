@@ -1,8 +1,9 @@
 // panescout's entry points: the module entry that fills the exports and the Node-API version.
 #include <napi.h>
 
-#include "env_cleanup.h"
 #include "js_exports.h"
+#include "node_support/environment_cleanup.h"
+#include "watchers_cleanup.h"
 
 namespace panescout {
 namespace {
@@ -34,7 +35,7 @@ constexpr Export kExports[] = {
 };
 
 Napi::Object Init(Napi::Env env, Napi::Object exports) {
-  RegisterEnvCleanupOnce(env);
+  node_support::AddEnvironmentCleanupOnce(env, StopAllWatchers);
   for (const Export& entry : kExports) {
     // A property that cannot be set leaves its Error pending; the next one is still tried.
     exports.Set(entry.name, Napi::Function::New(env, entry.function, entry.name));
