@@ -55,7 +55,10 @@ void Applications::add(const RunningApplicationSpec& details) {
       launched = true;
     }
   }
-  if (launched) announce(NSWorkspaceDidLaunchApplicationNotification, details);
+  if (!launched) return;
+  // A running application answers accessibility calls on its application element.
+  accessibility_tree().addApplication(details.pid);
+  announce(NSWorkspaceDidLaunchApplicationNotification, details);
 }
 
 void Applications::remove(pid_t pid) {

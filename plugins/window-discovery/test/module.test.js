@@ -10,6 +10,7 @@ test('exports are functions in registration order', () => {
     'getWindowFrameBounds', 'getAllWindowFrameBounds', 'getWindowUIFrames',
     'setEventCallback', 'startObservingPID', 'stopObservingPID', 'startGlobalFocusObserver', 'stopGlobalFocusObserver',
     'getAllWindows', 'getActiveWindow', 'focusWindow', 'minimizeWindow', 'maximizeWindow', 'isMenuOrPopupActive',
+    'watchCallAppTitles', 'stopWatchingCallAppTitles', 'getCallAppWindowTitles',
   ]);
   for (const value of Object.values(panescout)) assert.equal(typeof value, 'function');
 });

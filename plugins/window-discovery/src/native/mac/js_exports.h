@@ -23,4 +23,9 @@ Napi::Value stopObservingPID(const Napi::CallbackInfo& info);
 Napi::Value startGlobalFocusObserver(const Napi::CallbackInfo& info);
 Napi::Value stopGlobalFocusObserver(const Napi::CallbackInfo& info);
 
+// Call-app title watching.
+Napi::Value WatchCallAppTitles(const Napi::CallbackInfo& info);
+Napi::Value StopWatchingCallAppTitles(const Napi::CallbackInfo& info);
+Napi::Value GetCallAppWindowTitles(const Napi::CallbackInfo& info);
+
 }  // namespace panescout

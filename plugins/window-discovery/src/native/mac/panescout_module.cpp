@@ -15,8 +15,8 @@ struct Export {
   Napi::Value (*function)(const Napi::CallbackInfo&);
 };
 
-// Registration order is the order the host sees; the call-app and audio-process exports are not
-// part of this build.
+// Registration order is the order the host sees; the audio-process exports are not part of this
+// build.
 constexpr Export kExports[] = {
     {"getWindowFrameBounds", GetWindowFrameBounds},
     {"getAllWindowFrameBounds", GetAllWindowFrameBounds},
@@ -32,6 +32,9 @@ constexpr Export kExports[] = {
     {"minimizeWindow", MinimizeWindow},
     {"maximizeWindow", MaximizeWindow},
     {"isMenuOrPopupActive", IsMenuOrPopupActive},
+    {"watchCallAppTitles", WatchCallAppTitles},
+    {"stopWatchingCallAppTitles", StopWatchingCallAppTitles},
+    {"getCallAppWindowTitles", GetCallAppWindowTitles},
 };
 
 Napi::Object Init(Napi::Env env, Napi::Object exports) {

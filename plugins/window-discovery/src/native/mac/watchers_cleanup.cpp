@@ -1,15 +1,17 @@
 #include "watchers_cleanup.h"
 
 #include "ax_events.h"
+#include "call_app_titles.h"
 #include "macsim/appkit.h"
 #include "macsim/dispatch.h"
 
 namespace panescout {
 namespace {
 
-// The observers, the focus state and their callback belong to the main thread, which their run-loop
+// The observers, the focus state, the call-app watch and their callbacks belong to the main thread, which their run-loop
 // and main-queue callbacks share without a lock.
 void StopMainThreadWatchers() {
+  StopWatchingCallAppTitlesImpl();
   StopGlobalFocusObserverImpl();
   SetAxEventChannel(nullptr);
 }
