@@ -10,26 +10,9 @@
 #include <string>
 
 #include "macsim/coregraphics.h"
+#include "macsim/coremedia.h"
 #include "macsim/corefoundation_url.h"
 #include "macsim/export.h"
-
-// ---- CoreMedia time ----
-using CMTimeValue = int64_t;
-using CMTimeScale = int32_t;
-enum CMTimeFlags : uint32_t { kCMTimeFlags_Valid = 1, kCMTimeFlags_PositiveInfinity = 4 };
-struct CMTime {
-  CMTimeValue value;
-  CMTimeScale timescale;
-  uint32_t flags;
-  int64_t epoch;
-};
-inline CMTime CMTimeMake(CMTimeValue value, CMTimeScale timescale) { return {value, timescale, kCMTimeFlags_Valid, 0}; }
-inline constexpr CMTime kCMTimeZero{0, 1, kCMTimeFlags_Valid, 0};
-inline constexpr CMTime kCMTimePositiveInfinity{0, 0, kCMTimeFlags_Valid | kCMTimeFlags_PositiveInfinity, 0};
-inline double CMTimeGetSeconds(CMTime t) {
-  if (t.flags & kCMTimeFlags_PositiveInfinity) return INFINITY;
-  return t.timescale ? static_cast<double>(t.value) / t.timescale : NAN;
-}
 
 // ---- assets ----
 class MACSIM_API AVURLAsset {
