@@ -119,6 +119,10 @@ void CoreGraphicsDelegate::startCapture() {
     CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Already capturing, ignoring startCapture call");
     return;
   }
+  if (!captureQueue_) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - No capture queue, cannot start capture");
+    return;
+  }
   measureNativeSize();
   CaptureSize size;
   if (nativeWidth_ < 1 || nativeHeight_ < 1) {
