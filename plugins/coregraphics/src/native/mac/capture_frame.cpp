@@ -8,6 +8,7 @@
 #include "framepump_state.h"
 #include "macsim/autorelease.h"
 #include "macsim/exception.h"
+#include "node_support/window_list_entry.h"
 
 namespace {
 
@@ -40,29 +41,19 @@ struct FrameResources {
   }
 };
 
-bool read_int32(CFDictionaryRef entry, CFStringRef key, int32_t& out) {
-  CFTypeRef value = CFDictionaryGetValue(entry, key);
-  if (!value || CFGetTypeID(value) != CFNumberGetTypeID()) return false;
-  CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &out);
-  return true;
-}
-
 // The on-screen windows of every process but `excludePid`, front to back, as CFNumbers.
 CFArrayRef windows_without_process(int32_t excludePid) {
-  CFArrayRef list = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
+  auto list = node_support::CopyWindowList(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
   if (!list) return nullptr;
   CFMutableArrayRef ids = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-  for (CFIndex i = 0; i < CFArrayGetCount(list); ++i) {
-    auto entry = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(list, i));
-    if (CFGetTypeID(entry) != CFDictionaryGetTypeID()) continue;
-    int32_t pid = 0, number = 0;
-    if (!read_int32(entry, kCGWindowOwnerPID, pid) || !read_int32(entry, kCGWindowNumber, number)) continue;
-    if (pid == excludePid || number < 1) continue;
+  for (const auto& entry : *list) {
+    if (!entry.ownerPid || !entry.number) continue;
+    int32_t number = static_cast<int32_t>(*entry.number);
+    if (*entry.ownerPid == excludePid || number < 1) continue;
     CFNumberRef id = CFNumberCreate(nullptr, kCFNumberSInt32Type, &number);
     CFArrayAppendValue(ids, id);
     CFRelease(id);
   }
-  CFRelease(list);
   if (CFArrayGetCount(ids) == 0) {
     CFRelease(ids);
     return nullptr;
