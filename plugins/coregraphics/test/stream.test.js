@@ -284,3 +284,22 @@ test('loading the addon again after the require cache was cleared neither aborts
   assert.equal(run.status, 0, run.stderr);
   assert.equal(run.stdout.trim(), 'true function');
 });
+
+test('while JavaScript is stalled, at most a few frames wait for it; the rest are dropped', async () => {
+  freshWorld({ scale: 1 });
+  const w = host.windows.add({ pid: 1, owner: 'A', bounds: [0, 0, 640, 360] });
+  const { stream, of } = recordingStream({ windowId: w, frameRate: 120 });
+  stream.start();
+  await waitFor(() => of('frame').length >= 1);
+  const before = of('frame').length;
+  const taken = () => { const s = framepump.getBufferPoolStats(); return s.totalAllocated + s.totalReused; };
+  const grabsBefore = taken();
+  const stallUntil = Date.now() + 500;
+  while (Date.now() < stallUntil || taken() < grabsBefore + 20);  // the capture queue goes on meanwhile
+  stream.stop();
+  await waitFor(() => of('stop').length === 1);
+  await sleep(100);  // anything still queued arrives
+  const delivered = of('frame').length - before;
+  assert.ok(delivered <= 4 + 1, `${delivered} frames were queued during the stall`);
+  assert.equal(of('error').length, 0, 'a dropped frame is not an error');
+});
