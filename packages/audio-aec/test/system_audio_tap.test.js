@@ -152,6 +152,18 @@ test('CoreAudio statuses pass through by number', () => {
   }
 });
 
+test('a destruction CoreAudio refuses leaves the tap open, and the next destroy closes it', () => {
+  SystemAudioTap.create();
+  host.faults.set('AudioHardwareDestroyAggregateDevice', { kind: 'status', status: -50, times: 1 });
+  assert.equal(SystemAudioTap.destroy(), undefined);
+  // The device still exists: the tap says so instead of forgetting it.
+  assert.equal(SystemAudioTap.isOpen(), true);
+  assert.equal(host.audio.counts().aggregates, 1);
+  throwsWith(() => SystemAudioTap.create(), 'a system audio tap is already open');
+  SystemAudioTap.destroy();
+  expectNothingLeft();
+});
+
 test('SystemAudioTap has static methods only and no instances', () => {
   assert.throws(() => new SystemAudioTap(), { message: 'Class contains no `constructor`, can not new it!' });
   assert.deepEqual(Object.getOwnPropertyNames(SystemAudioTap.prototype), ['constructor']);
