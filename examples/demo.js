@@ -15,6 +15,7 @@ const sections = [
   ['Microphone send chain', './send_chain_demo.js', (run, c) => run(c.sonalith, c.outDir)],
   ['Window discovery', './window_discovery_demo.js', (run, c) => run(c)],
   ['Polling window capture', './window_capture_demo.js', (run, c) => run(c)],
+  ['Streaming window capture', './glassline_demo.js', (run, c) => run(c)],
   ['Speech-to-text sidecar', './voxlet_demo.js', (run, c) => run(c.outDir)],
 ];
 
