@@ -58,6 +58,7 @@ class RecordingCallback final : public SessionCallback {
   int release() override {
     std::lock_guard guard(recorder_->mutex);
     ++recorder_->releases;
+    recorder_->changed.notify_all();
     return 0;
   }
 
@@ -146,8 +147,9 @@ TEST_F(StreamDelegateTest, WindowStreamsPackedFramesUntilStopped) {
   ASSERT_TRUE(stop);
   EXPECT_FALSE(stop->error);
   EXPECT_TRUE(session->stopped());
-  std::lock_guard guard(recorder_->mutex);
-  EXPECT_EQ(recorder_->releases, 3);
+  // Released after the onStop call was queued.
+  std::unique_lock lock(recorder_->mutex);
+  EXPECT_TRUE(recorder_->changed.wait_for(lock, 5s, [&] { return recorder_->releases == 3; }));
 }
 
 TEST_F(StreamDelegateTest, FrameWhoseRectDoesNotFitIsDroppedWithoutEndingTheSession) {
