@@ -16,6 +16,7 @@ const sections = [
   ['System-audio tap and real-time promotion', './system_tap_demo.js', (run, c) => run(c)],
   ['Window discovery', './window_discovery_demo.js', (run, c) => run(c)],
   ['Polling window capture', './window_capture_demo.js', (run, c) => run(c)],
+  ['Streaming window capture', './glassline_demo.js', (run, c) => run(c)],
   ['Speech-to-text sidecar', './voxlet_demo.js', (run, c) => run(c.outDir)],
 ];
 
