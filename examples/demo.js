@@ -14,6 +14,7 @@ const sections = [
   ['Echo cancellation', './echo_canceller_demo.js', (run, c) => run(c)],
   ['Microphone send chain', './send_chain_demo.js', (run, c) => run(c.sonalith, c.outDir)],
   ['Window discovery', './window_discovery_demo.js', (run, c) => run(c)],
+  ['Window and audio-activity events', './window_events_demo.js', (run, c) => run(c)],
   ['Polling window capture', './window_capture_demo.js', (run, c) => run(c)],
   ['Speech-to-text sidecar', './voxlet_demo.js', (run, c) => run(c.outDir)],
 ];
