@@ -3,8 +3,10 @@
 // and views with their windows. Objective-C objects are shared_ptr-held C++ objects; nil is nullptr.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +55,27 @@ class MACSIM_API NSTimer : public std::enable_shared_from_this<NSTimer> {
 // ---- notifications ----
 inline constexpr const char* NSWorkspaceActiveSpaceDidChangeNotification = "NSWorkspaceActiveSpaceDidChangeNotification";
 
+// The workspace's application notifications; each carries the application (a
+// std::shared_ptr<NSRunningApplication>) in its userInfo under NSWorkspaceApplicationKey.
+inline constexpr const char* NSWorkspaceDidActivateApplicationNotification = "NSWorkspaceDidActivateApplicationNotification";
+inline constexpr const char* NSWorkspaceDidLaunchApplicationNotification = "NSWorkspaceDidLaunchApplicationNotification";
+inline constexpr const char* NSWorkspaceDidTerminateApplicationNotification = "NSWorkspaceDidTerminateApplicationNotification";
+inline constexpr const char* NSWorkspaceApplicationKey = "NSWorkspaceApplicationKey";
+
+// A posted notification. userInfo values are what the poster put there; a key may be missing.
+struct NSNotification {
+  std::string name;
+  const void* object = nullptr;
+  std::map<std::string, std::any> userInfo;
+
+  // The value under `key` when it is there and of type T.
+  template <class T>
+  const T* userInfoValue(const std::string& key) const {
+    auto it = userInfo.find(key);
+    return it == userInfo.end() ? nullptr : std::any_cast<T>(&it->second);
+  }
+};
+
 class MACSIM_API NSOperationQueue {
  public:
   static NSOperationQueue* mainQueue();  // blocks run on the main queue
@@ -65,10 +88,14 @@ class MACSIM_API NSNotificationCenter {
   // thread). The returned token is what removeObserver takes; the centre keeps it until removed.
   Observer addObserverForName(const std::string& name, const void* object, NSOperationQueue* queue,
                               std::function<void(const std::string& name)> block);
+  // The same, for a block that reads the whole notification (its userInfo).
+  Observer addObserverForName(const std::string& name, const void* object, NSOperationQueue* queue,
+                              std::function<void(const NSNotification& notification)> block);
   // After this returns, no block of the observer starts; one already running may finish.
   void removeObserver(const Observer& observer);
   // Delivers to every observer of `name`, each on its queue.
   void postNotificationName(const std::string& name, const void* object);
+  void postNotification(NSNotification notification);
   size_t observerCount(const std::string& name) const;
 
   struct State;
@@ -80,6 +107,14 @@ class MACSIM_API NSNotificationCenter {
 
 // NSWorkspace's notification centre ([[NSWorkspace sharedWorkspace] notificationCenter]).
 MACSIM_API NSNotificationCenter* NSWorkspaceNotificationCenter();
+
+// ---- threads ----
+class MACSIM_API NSThread {
+ public:
+  // Whether the caller runs on the process's main thread: the one marked as such for the main run
+  // loop, or, before any thread was marked, the process's first thread.
+  static bool isMainThread();
+};
 
 // ---- views and windows ----
 class NSView;

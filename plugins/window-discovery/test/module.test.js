@@ -7,8 +7,10 @@ const { panescout, addonPath, hostPath } = require('./load.js');
 
 test('exports are functions in registration order', () => {
   assert.deepEqual(Object.keys(panescout), [
-    'getWindowFrameBounds', 'getAllWindowFrameBounds', 'getWindowUIFrames', 'getAllWindows', 'getActiveWindow',
-    'focusWindow', 'minimizeWindow', 'maximizeWindow', 'isMenuOrPopupActive',
+    'getWindowFrameBounds', 'getAllWindowFrameBounds', 'getWindowUIFrames',
+    'setEventCallback', 'startObservingPID', 'stopObservingPID', 'startGlobalFocusObserver', 'stopGlobalFocusObserver',
+    'getAllWindows', 'getActiveWindow', 'focusWindow', 'minimizeWindow', 'maximizeWindow', 'isMenuOrPopupActive',
+    'watchCallAppTitles', 'stopWatchingCallAppTitles', 'getCallAppWindowTitles',
   ]);
   for (const value of Object.values(panescout)) assert.equal(typeof value, 'function');
 });
