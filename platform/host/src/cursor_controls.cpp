@@ -10,6 +10,7 @@
 //             the pixel size defaults to the point size x scale (default 1)
 //         { kind: 'custom', color, quadrants: [tl, tr, bl, br] }   a resolution-independent one
 //       Without `representations`: one bitmap from the top-level scale, color and pixels.
+//   cursor.tiff() -> Buffer | null   the TIFF representation of the shown cursor's image
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -152,8 +153,21 @@ Napi::Value set_cursor(const Napi::CallbackInfo& info) {
   return env.Undefined();
 }
 
+// The TIFF representation of the shown cursor's image, so tests can check a hash against bytes they
+// hold. It goes through the facade (and its fault points) like any reading of the cursor.
+Napi::Value shown_tiff(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  const auto cursor = NSCursor::currentSystemCursor();
+  const auto image = cursor ? cursor->image() : nullptr;
+  if (!image) return env.Null();
+  const auto tiff = image->TIFFRepresentation();
+  if (!tiff) return env.Null();
+  return Napi::Buffer<uint8_t>::Copy(env, CFDataGetBytePtr(tiff.get()), static_cast<size_t>(CFDataGetLength(tiff.get())));
+}
+
 void install(Napi::Env env, Napi::Object cursor) {
   cursor.Set("set", Napi::Function::New(env, set_cursor));
+  cursor.Set("tiff", Napi::Function::New(env, shown_tiff));
 }
 
 const bool g_registered = macsim_host::register_controls("cursor", install);
