@@ -135,6 +135,19 @@ TEST(PropertyList, RefusesKeysThatAreNotText) {
   EXPECT_FALSE(parse(std::string(kList, sizeof kList - 1)));
 }
 
+TEST(PropertyList, RefusesNulCharactersThatLibplistWouldAssertOn) {
+  const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>";
+  EXPECT_FALSE(parse(head + std::string("x\0y", 3) + "</string></dict></plist>"));
+  EXPECT_FALSE(parse(head + "x&#x000;y</string></dict></plist>"));
+  EXPECT_TRUE(parse(head + "x&#x41;y</string></dict></plist>"));
+  // bplist00, an ASCII string "a\0b", offset table, trailer.
+  std::string file = std::string("bplist00\x53" "a\0b", 12);
+  file += '\x08';
+  std::string trailer(32, '\0');
+  trailer[6] = 1, trailer[7] = 1, trailer[15] = 1, trailer[23] = 0, trailer[31] = 12;
+  EXPECT_FALSE(parse(file + trailer));
+}
+
 TEST(FileURL, DecodesPercentEscapesAndRefusesWhatCannotNameAFile) {
   EXPECT_EQ(file_path_of("file:///Users/a/My%20Picture.heic"), "/Users/a/My Picture.heic");
   EXPECT_EQ(file_path_of("file://localhost/a/b.jpg"), "/a/b.jpg");
