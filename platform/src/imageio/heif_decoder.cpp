@@ -64,8 +64,10 @@ std::optional<Decoded> decode_heif(std::span<const uint8_t> bytes, const DecodeR
   const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
   const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
-  if (!pixels || w <= 0 || h <= 0 || !size_allowed(static_cast<uint64_t>(w), static_cast<uint64_t>(h)))
-    return std::nullopt;
+  // The coded stream may claim another size than the container's header; a file whose two sizes
+  // disagree is not decoded further (its header was what the limits were checked against).
+  const bool sameSize = (w == width && h == height) || (!request.applyOrientation && w == height && h == width);
+  if (!pixels || !sameSize) return std::nullopt;
   const int channels = alpha ? 4 : 3;
   if (heif_image_get_bits_per_pixel(image.get(), heif_channel_interleaved) != channels * 8) return std::nullopt;
 
