@@ -11,6 +11,8 @@
 namespace macsim::imageio {
 namespace {
 
+constexpr int kHeifDecodingThreads = 2;
+
 struct ContextDeleter {
   void operator()(heif_context* c) const { heif_context_free(c); }
 };
@@ -40,6 +42,8 @@ std::optional<Decoded> decode_heif(std::span<const uint8_t> bytes, const DecodeR
   std::unique_ptr<heif_context, ContextDeleter> ctx(heif_context_alloc());
   if (!ctx) return std::nullopt;
   heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kImageIOMaxSide));
+  // Decodes run several at a time on the global queues; each keeps to a few threads.
+  heif_context_set_max_decoding_threads(ctx.get(), kHeifDecodingThreads);
   if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr).code != heif_error_Ok)
     return std::nullopt;
   heif_image_handle* rawHandle = nullptr;
