@@ -36,6 +36,8 @@ class GlobalPool {
       items_.pop_front();
       lock.unlock();
       item();
+      // Captures are destroyed outside the lock: their destructors may post to the pool.
+      item = nullptr;
       lock.lock();
     }
   }

@@ -38,6 +38,8 @@ struct Scheduler::State {
       due.erase(first);
       lock.unlock();
       callback();
+      // Destroyed outside the lock: its captures may schedule again.
+      callback = nullptr;
       lock.lock();
     }
   }

@@ -34,6 +34,9 @@ void serve(std::shared_ptr<SerialCore> core, std::string label) {
     core->items.pop_front();
     lock.unlock();
     item();
+    // The block's captures go outside the lock: destroying them may queue more work here or
+    // drop the last reference to this queue, and either takes the lock.
+    item = nullptr;
     lock.lock();
   }
 }
