@@ -43,12 +43,20 @@ double Power(const std::vector<float>& x, size_t from, size_t to) {
   return e / std::max<size_t>(1, to - from);
 }
 
+// The near end talks in the window starting at w, or did so within the output's latency
+// (20 ms covers the canceller's and the noise suppressor's blocks) before it.
+bool NearEndHeard(const Scenario& s, size_t w) {
+  const size_t latency = kRateHz / 50;
+  const size_t from = w > latency ? w - latency : 0;
+  return Power(s.near_end, from, w + kWindow) > 0;
+}
+
 // Echo reduction of the whole output over the windows of [from, to) where echo is present and
 // the near end silent: what a listener at the far end hears, suppression included.
 double Erle(const Scenario& s, const std::vector<float>& out, size_t from, size_t to) {
   double mic = 0, res = 0;
   for (size_t w = from; w + kWindow <= to; w += kWindow) {
-    if (Power(s.echo, w, w + kWindow) < ActiveEcho(s) || Power(s.near_end, w, w + kWindow) > 0) continue;
+    if (Power(s.echo, w, w + kWindow) < ActiveEcho(s) || NearEndHeard(s, w)) continue;
     mic += Power(s.mic, w, w + kWindow);
     res += Power(out, w, w + kWindow);
   }
@@ -60,7 +68,7 @@ double ReportedErle(const Scenario& s, const RunOutput& r, size_t from, size_t t
   double sum = 0;
   int count = 0;
   for (size_t w = from; w + kWindow <= to; w += kWindow) {
-    if (Power(s.echo, w, w + kWindow) < ActiveEcho(s) || Power(s.near_end, w, w + kWindow) > 0) continue;
+    if (Power(s.echo, w, w + kWindow) < ActiveEcho(s) || NearEndHeard(s, w)) continue;
     for (size_t f = w / kFrame; f < (w + kWindow) / kFrame && f < r.erle_db_per_frame.size(); ++f) {
       if (std::isnan(r.erle_db_per_frame[f])) continue;
       sum += r.erle_db_per_frame[f];
