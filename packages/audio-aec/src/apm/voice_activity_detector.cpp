@@ -64,8 +64,9 @@ float VoiceActivityDetector::Periodicity() const {
 
 float VoiceActivityDetector::Process(std::span<const float> frame, float noise_level_dbfs) {
   Decimate(frame);
-  periodicity_ = Periodicity();
   const float snr_db = LevelDbfs(frame) - noise_level_dbfs;
+  // A frame too close to the noise to count is not searched for a pitch.
+  periodicity_ = snr_db >= kMinSnrDb ? Periodicity() : 0.f;
   const bool voiced = periodicity_ >= kVoicedPeriodicity && snr_db >= kMinSnrDb;
   voiced_run_ = voiced ? voiced_run_ + 1 : 0;
   if (voiced_run_ >= kConfidentRun) {
