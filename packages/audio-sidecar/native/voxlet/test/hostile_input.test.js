@@ -9,6 +9,8 @@ const { spawn, spawnSync } = require('node:child_process');
 const { voxletPath, frame, recording, run, replies } = require('./voxlet_process.js');
 
 const GO_FORWARD = 'go forward ten meters';
+// AddressSanitizer's shadow memory cannot live under a capped address space.
+const UNDER_ADDRESS_SANITIZER = /libasan/.test(process.env.LD_PRELOAD || '');
 
 function noise(seconds, amplitude) {
   const samples = new Float32Array(16000 * seconds);
@@ -66,7 +68,7 @@ test('the same audio gives the same text whatever came before it', async () => {
   assert.deepEqual([lines[0].text, lines[2].text, lines[4].text], [GO_FORWARD, GO_FORWARD, GO_FORWARD]);
 });
 
-test('requests that run out of memory are answered with errors and the program lives on', () => {
+test('requests that run out of memory are answered with errors and the program lives on', { skip: UNDER_ADDRESS_SANITIZER }, () => {
   // The sidecar's size once started, taken when its request thread waits for the first header
   // (a read on descriptor 0).
   const measure = spawnSync('bash', ['-c', `
