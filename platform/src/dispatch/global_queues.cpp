@@ -36,6 +36,8 @@ class GlobalPool {
       items_.pop_front();
       lock.unlock();
       item();
+      // Its captures go before the lock is taken again: their destructors may queue work here.
+      item = nullptr;
       lock.lock();
     }
   }

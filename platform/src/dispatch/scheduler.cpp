@@ -38,6 +38,8 @@ struct Scheduler::State {
       due.erase(first);
       lock.unlock();
       callback();
+      // Its captures go before the lock is taken again: their destructors may queue work here.
+      callback = nullptr;
       lock.lock();
     }
   }

@@ -34,6 +34,8 @@ void serve(std::shared_ptr<SerialCore> core, std::string label) {
     core->items.pop_front();
     lock.unlock();
     item();
+    // Its captures go before the lock is taken again: their destructors may queue work here.
+    item = nullptr;
     lock.lock();
   }
 }
