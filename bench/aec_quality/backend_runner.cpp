@@ -1,6 +1,7 @@
 #include "backend_runner.h"
 
 #include <chrono>
+#include <cmath>
 #include <variant>
 
 #include "reference_canceller.h"
@@ -46,6 +47,7 @@ RunOutput Run(Canceller& canceller, const std::vector<float>& far_end,
     ++frames;
     auto m = canceller.metrics();
     out.delay_ms_per_frame.push_back(m.delay_ms ? static_cast<int>(*m.delay_ms) : -1);
+    out.erle_db_per_frame.push_back(m.erle_db.value_or(NAN));
   }
   out.microseconds_per_frame =
       frames ? std::chrono::duration<double, std::micro>(busy).count() / frames : 0.0;

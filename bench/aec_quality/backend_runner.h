@@ -11,6 +11,7 @@ namespace aec_quality {
 struct RunOutput {
   std::vector<float> output;
   std::vector<int> delay_ms_per_frame;  // -1 where no delay was reported
+  std::vector<double> erle_db_per_frame;  // NaN where none was reported
   double microseconds_per_frame = 0.0;
 };
 

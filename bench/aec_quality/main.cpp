@@ -2,7 +2,14 @@
 //   aec_quality <folder> [backend...]   generate the scenarios as WAV files into <folder>, run
 //                                       the backends and print one line per scenario
 //   aec_quality --run <backend> <far.wav> <mic.wav> <out.wav>
-// Backends: standalone, reference (echo cancellation only), reference-default.
+// Backends: standalone, reference (echo cancellation only), reference-default (the node's
+// starting settings: gain control and moderate noise suppression on).
+// Columns: red_3s, the whole output's echo reduction after 3 s (before any change); erleDb, the
+// canceller's own estimate, which describes its linear filter alone, averaged over the same
+// windows; chg_2s, the reduction in the first 2 s after a change and red_chg from 1 s after it
+// on; reconv_s, seconds after the change until the reduction stays within 3 dB of the final
+// seconds'; conv_s, seconds until the first 10 dB; ne_lvl and ne_snr, the output against the
+// clean near end where it talks; d_err, the reported delay's error at the end, in ms.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +26,7 @@ namespace {
 
 constexpr float kSeconds = 12.f;
 constexpr size_t kWindow = kRateHz / 10;  // 100 ms
+constexpr size_t kFrame = 480;
 constexpr double kActiveEcho = 1e-6;      // echo power that counts as echo present (-60 dBFS)
 
 double Power(const std::vector<float>& x, size_t from, size_t to) {
@@ -27,7 +35,8 @@ double Power(const std::vector<float>& x, size_t from, size_t to) {
   return e / std::max<size_t>(1, to - from);
 }
 
-// Echo reduction over the windows of [from, to) where echo is present and the near end silent.
+// Echo reduction of the whole output over the windows of [from, to) where echo is present and
+// the near end silent: what a listener at the far end hears, suppression included.
 double Erle(const Scenario& s, const std::vector<float>& out, size_t from, size_t to) {
   double mic = 0, res = 0;
   for (size_t w = from; w + kWindow <= to; w += kWindow) {
@@ -35,7 +44,22 @@ double Erle(const Scenario& s, const std::vector<float>& out, size_t from, size_
     mic += Power(s.mic, w, w + kWindow);
     res += Power(out, w, w + kWindow);
   }
-  return 10 * std::log10((mic + 1e-20) / (res + 1e-20));
+  return mic > 0 ? 10 * std::log10((mic + 1e-20) / (res + 1e-20)) : NAN;
+}
+
+// The canceller's own erleDb averaged over the frames of the same windows.
+double ReportedErle(const Scenario& s, const RunOutput& r, size_t from, size_t to) {
+  double sum = 0;
+  int count = 0;
+  for (size_t w = from; w + kWindow <= to; w += kWindow) {
+    if (Power(s.echo, w, w + kWindow) < kActiveEcho || Power(s.near_end, w, w + kWindow) > 0) continue;
+    for (size_t f = w / kFrame; f < (w + kWindow) / kFrame && f < r.erle_db_per_frame.size(); ++f) {
+      if (std::isnan(r.erle_db_per_frame[f])) continue;
+      sum += r.erle_db_per_frame[f];
+      ++count;
+    }
+  }
+  return count ? sum / count : NAN;
 }
 
 // Seconds from `from` until three echo windows in a row are reduced by at least 10 dB.
@@ -47,17 +71,34 @@ double ConvergenceTime(const Scenario& s, const std::vector<float>& out, size_t 
     in_row = erle >= 10 ? in_row + 1 : 0;
     if (in_row == 3) return static_cast<double>(w + kWindow - 3 * kWindow - from) / kRateHz;
   }
-  return -1;
+  return NAN;
+}
+
+// Seconds from `from` until the echo reduction over half-second steps stays within 3 dB of the
+// final second's for the rest of the file.
+double ReconvergenceTime(const Scenario& s, const std::vector<float>& out, size_t from) {
+  const size_t n = out.size();
+  const size_t step = kRateHz / 2;
+  const double steady = Erle(s, out, n - 2 * kRateHz, n);
+  double settled_at = -1;
+  for (size_t t = from; t + step <= n; t += step) {
+    if (Erle(s, out, t, t + step) < steady - 3) {
+      settled_at = -1;
+    } else if (settled_at < 0) {
+      settled_at = static_cast<double>(t - from) / kRateHz;
+    }
+  }
+  return settled_at;
 }
 
 struct NearEndQuality {
-  double level_change_db = 0;  // output level over clean near-end level, in double talk
+  double level_change_db = 0;  // output level over clean near-end level, where it talks
   double segmental_snr_db = 0;
 };
 
 NearEndQuality NearEnd(const Scenario& s, const std::vector<float>& out) {
   size_t from = static_cast<size_t>(s.details.double_talk_from_s * kRateHz);
-  size_t to = static_cast<size_t>(s.details.double_talk_to_s * kRateHz);
+  size_t to = std::min(out.size(), static_cast<size_t>(s.details.double_talk_to_s * kRateHz));
   // The canceller delays its output by a few blocks: align on the best correlation.
   size_t best_lag = 0;
   double best = -1e30;
@@ -70,6 +111,8 @@ NearEndQuality NearEnd(const Scenario& s, const std::vector<float>& out) {
   double near_sum = 0, out_sum = 0, snr_sum = 0;
   int segments = 0;
   const size_t seg = kRateHz / 50;
+  double loudest = 0;
+  for (size_t w = from; w + seg <= to; w += seg) loudest = std::max(loudest, Power(s.near_end, w, w + seg));
   for (size_t w = from; w + seg + best_lag <= to; w += seg) {
     double pn = 0, po = 0, pe = 0;
     for (size_t i = w; i < w + seg; ++i) {
@@ -78,7 +121,7 @@ NearEndQuality NearEnd(const Scenario& s, const std::vector<float>& out) {
       po += o * o;
       pe += (o - n) * (o - n);
     }
-    if (pn / seg < 1e-5) continue;  // near end silent
+    if (pn / seg < std::max(1e-6, loudest * 1e-2)) continue;  // near end silent or quiet
     near_sum += pn;
     out_sum += po;
     snr_sum += std::clamp(10 * std::log10(pn / (pe + 1e-20)), -10.0, 35.0);
@@ -89,10 +132,17 @@ NearEndQuality NearEnd(const Scenario& s, const std::vector<float>& out) {
   return q;
 }
 
+std::string Format(double v, int decimals = 1) {
+  if (std::isnan(v)) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
 void Evaluate(const std::string& folder, const std::string& backend) {
   std::printf("backend %s\n", backend.c_str());
-  std::printf("%-26s %9s %9s %11s %10s %10s %9s %9s\n", "scenario", "erle_dB", "conv_s",
-              "reconv_s", "dt_lvl_dB", "dt_snr_dB", "delay_err", "us/frame");
+  std::printf("%-26s %8s %8s %8s %8s %8s %8s %8s %8s %6s %8s\n", "scenario", "red_3s", "erleDb",
+              "chg_2s", "red_chg", "reconv_s", "conv_s", "ne_lvl", "ne_snr", "d_err", "us/frm");
   for (const ScenarioSpec& details : StandardScenarios()) {
     Scenario s = Generate(details, kSeconds);
     std::string base = folder + "/" + details.name;
@@ -104,17 +154,25 @@ void Evaluate(const std::string& folder, const std::string& backend) {
     WriteWav(base + "_out_" + backend + ".wav", r.output, kRateHz);
 
     const size_t n = s.mic.size();
-    const size_t change = details.path_change_at_s >= 0 ? static_cast<size_t>(details.path_change_at_s * kRateHz) : n;
-    double erle = Erle(s, r.output, 2 * kRateHz, change);
+    const bool changes = details.change_at_s >= 0;
+    const size_t change = changes ? static_cast<size_t>(details.change_at_s * kRateHz) : n;
+    const size_t settled = 3 * kRateHz;
+    double reduction = Erle(s, r.output, settled, change);
+    double reported = ReportedErle(s, r, settled, change);
+    double first_after = changes ? Erle(s, r.output, change, change + 2 * kRateHz) : NAN;
+    double after = changes ? Erle(s, r.output, change + kRateHz, n) : NAN;
+    double reconv = changes ? ReconvergenceTime(s, r.output, change) : NAN;
     double conv = ConvergenceTime(s, r.output, 0);
-    double reconv = change < n ? ConvergenceTime(s, r.output, change) : NAN;
     NearEndQuality q = details.double_talk_from_s >= 0 ? NearEnd(s, r.output) : NearEndQuality{NAN, NAN};
-    int true_delay = details.delay_ms + (change < n ? 15 : 0);
-    int reported = r.delay_ms_per_frame.empty() ? -1 : r.delay_ms_per_frame.back();
-    std::printf("%-26s %9.1f %9.2f %11.2f %10.1f %10.1f %9s %9.1f\n", details.name.c_str(), erle, conv,
-                reconv, q.level_change_db, q.segmental_snr_db,
-                reported < 0 ? "none" : std::to_string(std::abs(reported - true_delay)).c_str(),
-                r.microseconds_per_frame);
+    int delay = r.delay_ms_per_frame.empty() ? -1 : r.delay_ms_per_frame.back();
+    std::string delay_error = details.far == FarEndKind::kSilent ? (delay < 0 ? "-" : "found")
+                              : delay < 0 ? "none"
+                                          : std::to_string(std::abs(delay - s.delay_ms_at_end));
+    std::printf("%-26s %8s %8s %8s %8s %8s %8s %8s %8s %6s %8.1f\n", details.name.c_str(),
+                Format(reduction).c_str(), Format(reported).c_str(), Format(first_after).c_str(),
+                Format(after).c_str(), Format(reconv, 2).c_str(), Format(conv, 2).c_str(),
+                Format(q.level_change_db).c_str(), Format(q.segmental_snr_db).c_str(),
+                delay_error.c_str(), r.microseconds_per_frame);
   }
 }
 

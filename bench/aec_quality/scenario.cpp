@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <numbers>
 
+#include <filesystem>
+#include <iterator>
+
 #include <kiss_fftr.h>
+
+#include "wav_file.h"
 
 namespace aec_quality {
 namespace {
@@ -67,7 +72,7 @@ std::vector<float> SpeechLike(size_t n, float base_pitch_hz, uint32_t seed) {
 
 // Direct path at the delay, early reflections, then a diffuse tail decaying by 60 dB in
 // rt60 seconds, about 10 dB below the direct path in energy.
-std::vector<float> RoomResponse(float rt60_s, int delay_ms, uint32_t seed) {
+std::vector<float> DirectTapRoom(float rt60_s, int delay_ms, uint32_t seed) {
   Random rnd(seed);
   const size_t delay = static_cast<size_t>(delay_ms) * kRateHz / 1000;
   const size_t length = delay + static_cast<size_t>(rt60_s * kRateHz);
@@ -86,6 +91,26 @@ std::vector<float> RoomResponse(float rt60_s, int delay_ms, uint32_t seed) {
   }
   const float tail_gain = static_cast<float>(std::sqrt(0.1 * 0.25 / tail_energy));
   for (size_t i = 0; i < tail.size(); ++i) h[delay + i] += tail_gain * tail[i];
+  return h;
+}
+
+// Decaying random response from the delay on, rising over the first 3 ms, with total energy
+// gain_db: no single tap stands out, as in a room where the talker does not face the mic.
+std::vector<float> ReverberantRoom(float rt60_s, int delay_ms, float gain_db, uint32_t seed) {
+  Random rnd(seed);
+  const size_t delay = static_cast<size_t>(delay_ms) * kRateHz / 1000;
+  const size_t length = delay + static_cast<size_t>(rt60_s * kRateHz);
+  std::vector<float> h(length, 0.f);
+  const float decay = -6.9078f / (rt60_s * kRateHz);
+  const float rise = kRateHz * 0.003f;
+  double energy = 0;
+  for (size_t i = delay; i < length; ++i) {
+    const float t = static_cast<float>(i - delay);
+    h[i] = std::exp(decay * t) * (1.f - std::exp(-t / rise)) * rnd.Uniform();
+    energy += static_cast<double>(h[i]) * h[i];
+  }
+  const float scale = static_cast<float>(std::sqrt(std::pow(10.0, gain_db / 10.0) / energy));
+  for (float& v : h) v *= scale;
   return h;
 }
 
@@ -119,43 +144,196 @@ void Convolve(const std::vector<float>& x, const std::vector<float>& h, size_t f
   kiss_fftr_free(inv);
 }
 
+// Low-passed noise (two poles at about 2 kHz) in bursts of 150-550 ms with pauses of
+// 100-400 ms: a far end without any pitch for the delay estimator to lean on.
+std::vector<float> NoiseBursts(size_t n, uint32_t seed) {
+  Random rnd(seed);
+  std::vector<float> out(n, 0.f);
+  float lp1 = 0.f, lp2 = 0.f, envelope = 0.f;
+  const float a = 0.23f;  // one-pole coefficient for about 2 kHz at 48 kHz
+  size_t i = 0;
+  while (i < n) {
+    const size_t burst = static_cast<size_t>((0.35f + 0.2f * rnd.Uniform()) * kRateHz);
+    const size_t pause = static_cast<size_t>((0.25f + 0.15f * rnd.Uniform()) * kRateHz);
+    for (size_t k = 0; k < burst + pause && i < n; ++k, ++i) {
+      envelope += 0.004f * ((k < burst ? 1.f : 0.f) - envelope);
+      lp1 += a * (rnd.Uniform() - lp1);
+      lp2 += a * (lp1 - lp2);
+      out[i] = envelope * lp2;
+    }
+  }
+  return out;
+}
+
+// Scales x so that its 20 ms windows with sound (within 30 dB of the loudest) have rms_dbfs.
+void NormalizeActive(std::vector<float>& x, float rms_dbfs) {
+  const size_t w = kRateHz / 50;
+  double loudest = 0;
+  for (size_t i = 0; i + w <= x.size(); i += w) {
+    double e = 0;
+    for (size_t j = i; j < i + w; ++j) e += static_cast<double>(x[j]) * x[j];
+    loudest = std::max(loudest, e);
+  }
+  double sum = 0;
+  size_t count = 0;
+  for (size_t i = 0; i + w <= x.size(); i += w) {
+    double e = 0;
+    for (size_t j = i; j < i + w; ++j) e += static_cast<double>(x[j]) * x[j];
+    if (e > loudest * 1e-3) sum += e, count += w;
+  }
+  if (count == 0) return;
+  const float gain = static_cast<float>(std::pow(10.0, rms_dbfs / 20.0) / std::sqrt(sum / count));
+  for (float& v : x) v *= gain;
+}
+
+constexpr const char* kRecordingFolder = "/usr/share/pocketsphinx/test/data/librivox/";
+constexpr const char* kRecordings[] = {
+    "sense_and_sensibility_01_austen_64kb-0870.wav",
+    "sense_and_sensibility_01_austen_64kb-0890.wav",
+    "sense_and_sensibility_01_austen_64kb-0920.wav",
+};
+
+// 16 kHz to 48 kHz: zeros between samples, then a windowed-sinc low-pass at 7.6 kHz.
+std::vector<float> Upsample3(const std::vector<float>& in) {
+  constexpr int kHalf = 48;
+  std::vector<float> taps(2 * kHalf + 1);
+  for (int i = -kHalf; i <= kHalf; ++i) {
+    const double x = i / 3.0 * 0.95;
+    const double sinc = i == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+    const double window = 0.5 + 0.5 * std::cos(std::numbers::pi * i / (kHalf + 1));
+    taps[i + kHalf] = static_cast<float>(0.95 * sinc * window);
+  }
+  std::vector<float> out(in.size() * 3, 0.f);
+  for (size_t n = 0; n < out.size(); ++n) {
+    float acc = 0.f;
+    for (int i = -kHalf; i <= kHalf; ++i) {
+      const long m = static_cast<long>(n) - i;
+      if (m < 0 || m % 3 != 0 || static_cast<size_t>(m / 3) >= in.size()) continue;
+      acc += taps[i + kHalf] * in[m / 3];
+    }
+    out[n] = acc;
+  }
+  return out;
+}
+
 }  // namespace
 
+bool RecordedSpeechAvailable() {
+  return std::filesystem::exists(std::string(kRecordingFolder) + kRecordings[0]);
+}
+
+std::vector<float> RecordedSpeech(size_t n, float rms_dbfs, int which) {
+  std::vector<float> speech;
+  int rate = 0;
+  std::vector<float> samples;
+  const size_t count = std::size(kRecordings);
+  for (size_t k = 0; k < count && speech.size() < n; ++k) {
+    const char* file = kRecordings[(static_cast<size_t>(which) + k) % count];
+    if (!ReadWav(std::string(kRecordingFolder) + file, samples, rate) || rate != 16000) continue;
+    auto up = Upsample3(samples);
+    speech.insert(speech.end(), up.begin(), up.end());
+  }
+  if (speech.empty()) speech = SpeechLike(n, 190.f, 40 + static_cast<uint32_t>(which));
+  std::vector<float> out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = speech[i % speech.size()];
+  NormalizeActive(out, rms_dbfs);
+  return out;
+}
+
 std::vector<ScenarioSpec> StandardScenarios() {
-  return {
+  using F = FarEndKind;
+  using R = RoomKind;
+  std::vector<ScenarioSpec> list = {
       {"single_rt020_d020", 0.2f, 20},
       {"single_rt040_d100", 0.4f, 100},
       {"single_rt060_d300", 0.6f, 300},
-      {"double_talk_rt030_d060", 0.3f, 60, 6.f, 9.f},
-      {"path_change_rt040_d080", 0.4f, 80, -1.f, -1.f, 5.f},
+      {"double_talk_rt030_d060", 0.3f, 60, R::kDirectTap, F::kHarmonic, -20.f, -10.f, -71.f, 6.f, 9.f},
   };
+  ScenarioSpec path_change{"path_change_rt040_d080", 0.4f, 80};
+  path_change.change_at_s = 5.f;
+  path_change.changed_delay_ms = 95;
+  path_change.changed_gain_db = 6.f;
+  path_change.changed_room = true;
+  list.push_back(path_change);
+
+  // Reverberant rooms without a direct tap, at realistic levels, over -55 dBFS of noise.
+  auto room = [](std::string name, float rt60, int delay, F far, float far_dbfs, float echo_db) {
+    ScenarioSpec s{std::move(name), rt60, delay, R::kReverberant, far, far_dbfs, echo_db, -55.f};
+    return s;
+  };
+  list.push_back(room("rev_rt020_d040_bursts", 0.2f, 40, F::kNoiseBursts, -24.f, -8.f));
+  list.push_back(room("rev_rt035_d070_quiet", 0.35f, 70, F::kNoiseBursts, -34.f, -4.f));
+  list.push_back(room("rev_rt035_d120_harmonic", 0.35f, 120, F::kHarmonic, -26.f, -6.f));
+  ScenarioSpec dt = room("rev_rt050_d150_dtalk", 0.5f, 150, F::kHarmonic, -26.f, -2.f);
+  dt.double_talk_from_s = 6.f;
+  dt.double_talk_to_s = 9.f;
+  list.push_back(dt);
+  list.push_back(room("rev_rt060_d250_loud", 0.6f, 250, F::kHarmonic, -24.f, 0.f));
+  list.push_back(room("rev_rt030_d300_bursts", 0.3f, 300, F::kNoiseBursts, -28.f, -6.f));
+  ScenarioSpec jump = room("rev_rt035_jump_d070_d150", 0.35f, 70, F::kHarmonic, -26.f, -4.f);
+  jump.change_at_s = 6.f;
+  jump.changed_delay_ms = 150;
+  list.push_back(jump);
+  ScenarioSpec step = room("rev_rt035_d100_gain_step", 0.35f, 100, F::kNoiseBursts, -26.f, -8.f);
+  step.change_at_s = 6.f;
+  step.changed_gain_db = 6.f;
+  list.push_back(step);
+  ScenarioSpec alone = room("near_end_alone", 0.35f, 70, F::kSilent, -26.f, -4.f);
+  alone.double_talk_from_s = 1.f;
+  alone.double_talk_to_s = 11.f;
+  list.push_back(alone);
+  return list;
 }
 
 Scenario Generate(const ScenarioSpec& details, float seconds) {
   const size_t n = static_cast<size_t>(seconds * kRateHz);
   Scenario s;
   s.details = details;
-  s.far_end = SpeechLike(n, 120.f, 1);
+  switch (details.far) {
+    case FarEndKind::kHarmonic: s.far_end = SpeechLike(n, 120.f, 1); break;
+    case FarEndKind::kNoiseBursts: s.far_end = NoiseBursts(n, 6); break;
+    case FarEndKind::kSilent: s.far_end.assign(n, 0.f); break;
+  }
+  if (details.far != FarEndKind::kSilent) NormalizeActive(s.far_end, details.far_dbfs);
   s.echo.assign(n, 0.f);
   const size_t change =
-      details.path_change_at_s >= 0.f ? static_cast<size_t>(details.path_change_at_s * kRateHz) : n;
-  Convolve(s.far_end, RoomResponse(details.rt60_s, details.delay_ms, 2), 0, change, s.echo);
+      details.change_at_s >= 0.f ? static_cast<size_t>(details.change_at_s * kRateHz) : n;
+  auto response = [&](int delay_ms, float gain_db, uint32_t seed) {
+    if (details.room == RoomKind::kReverberant) {
+      return ReverberantRoom(details.rt60_s, delay_ms, details.echo_db + gain_db, seed);
+    }
+    auto h = DirectTapRoom(details.rt60_s, delay_ms, seed);
+    const float g = std::pow(10.f, gain_db / 20.f);
+    for (float& v : h) v *= g;
+    return h;
+  };
+  Convolve(s.far_end, response(details.delay_ms, 0.f, 2), 0, change, s.echo);
+  s.delay_ms_at_end = details.delay_ms;
   if (change < n) {
-    // The second path: another room, 6 dB louder, 15 ms further away.
-    auto h = RoomResponse(details.rt60_s, details.delay_ms + 15, 3);
-    for (float& v : h) v *= 2.f;
-    Convolve(s.far_end, h, change, n, s.echo);
+    const int delay = details.changed_delay_ms >= 0 ? details.changed_delay_ms : details.delay_ms;
+    Convolve(s.far_end, response(delay, details.changed_gain_db, details.changed_room ? 3 : 2),
+             change, n, s.echo);
+    s.delay_ms_at_end = delay;
   }
   s.near_end.assign(n, 0.f);
   if (details.double_talk_from_s >= 0.f) {
-    auto voice = SpeechLike(n, 210.f, 4);
+    const bool reverberant = details.room == RoomKind::kReverberant;
+    std::vector<float> voice;
+    if (reverberant) {
+      voice = RecordedSpeech(n, -26.f, 0);
+    } else {
+      voice = SpeechLike(n, 210.f, 4);
+      for (float& v : voice) v *= 0.5f;
+    }
     size_t from = static_cast<size_t>(details.double_talk_from_s * kRateHz);
     size_t to = std::min(n, static_cast<size_t>(details.double_talk_to_s * kRateHz));
-    for (size_t i = from; i < to; ++i) s.near_end[i] = 0.5f * voice[i];
+    for (size_t i = from; i < to; ++i) s.near_end[i] = voice[i - from];
   }
   Random noise(5);
+  // Uniform noise of amplitude a has an RMS of a / sqrt(3).
+  const float amplitude = std::sqrt(3.f) * std::pow(10.f, details.noise_dbfs / 20.f);
   s.mic.resize(n);
-  for (size_t i = 0; i < n; ++i) s.mic[i] = s.echo[i] + s.near_end[i] + 0.0005f * noise.Uniform();
+  for (size_t i = 0; i < n; ++i) s.mic[i] = s.echo[i] + s.near_end[i] + amplitude * noise.Uniform();
   return s;
 }
 

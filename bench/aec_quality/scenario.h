@@ -7,13 +7,32 @@ namespace aec_quality {
 
 constexpr int kRateHz = 48000;
 
+enum class FarEndKind {
+  kHarmonic,     // voiced speech-like syllables: a glottal pulse train through formants
+  kNoiseBursts,  // low-passed noise in bursts of a few hundred milliseconds
+  kSilent,       // nobody at the far end: the near end alone
+};
+
+enum class RoomKind {
+  kDirectTap,   // a strong direct path, a few reflections and a weak diffuse tail
+  kReverberant, // a decaying random response with no tap standing out
+};
+
 struct ScenarioSpec {
   std::string name;
   float rt60_s;
   int delay_ms;
+  RoomKind room = RoomKind::kDirectTap;
+  FarEndKind far = FarEndKind::kHarmonic;
+  float far_dbfs = -20.f;      // RMS of the far end while it talks
+  float echo_db = -10.f;       // echo energy relative to the far end's
+  float noise_dbfs = -71.f;    // white background noise at the microphone
   float double_talk_from_s = -1.f;  // near-end speech in [from, to); none when negative
   float double_talk_to_s = -1.f;
-  float path_change_at_s = -1.f;    // a second room response from here on; none when negative
+  float change_at_s = -1.f;    // the echo path changes here; none when negative
+  int changed_delay_ms = -1;   // delay after the change (the same delay when negative)
+  float changed_gain_db = 0.f; // echo gain step at the change
+  bool changed_room = false;   // another room response after the change
 };
 
 struct Scenario {
@@ -22,11 +41,18 @@ struct Scenario {
   std::vector<float> echo;      // the far end's echo alone, as it reaches the microphone
   std::vector<float> near_end;  // clean near-end speech (zero outside double talk)
   std::vector<float> mic;       // echo + near end + background noise
+  int delay_ms_at_end = 0;
 };
 
-// The fixed scenario set: single talk across reverberation times and delays, double talk,
-// and an echo-path change half way.
+// The fixed scenario set: rooms with a direct path across reverberation times and delays,
+// reverberant rooms without one at realistic levels and noise, double talk, a delay jump, an
+// echo-path change and gain step, and a near end alone.
 std::vector<ScenarioSpec> StandardScenarios();
 Scenario Generate(const ScenarioSpec& details, float seconds);
+
+// A human recording (16 kHz, brought to 48 kHz) from the speech-recognition test data, or a
+// speech-like signal when those files are not installed; n samples at rms_dbfs, looped.
+std::vector<float> RecordedSpeech(size_t n, float rms_dbfs, int which);
+bool RecordedSpeechAvailable();
 
 }  // namespace aec_quality

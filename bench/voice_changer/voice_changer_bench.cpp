@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "audio-aec/voice_changer/voice_changer.h"
+#include "voice_engine/voice_engine.h"
 #include "rubber_band_peer.h"
 #include "signals.h"
 
@@ -23,16 +23,18 @@ const std::vector<float>& speech_like() {
 }
 
 void BM_Engine(benchmark::State& state) {
-  vc_configure(2880, 720);
-  vc_set_params(static_cast<float>(state.range(0)), static_cast<float>(state.range(1)));
+  vc_shifter* shifter = vc_create();
+  vc_configure(shifter, 2880, 720);
+  vc_set_params(shifter, static_cast<float>(state.range(0)), static_cast<float>(state.range(1)));
   const std::vector<float>& input = speech_like();
   std::vector<float> output(kBlock);
   size_t at = 0;
   for (auto _ : state) {
-    vc_process(input.data() + at, kBlock, output.data(), kBlock);
+    vc_process(shifter, input.data() + at, kBlock, output.data(), kBlock);
     benchmark::DoNotOptimize(output.data());
     at = (at + kBlock) % (kSignal - kBlock);
   }
+  vc_destroy(shifter);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBlock));
 }
 // pitch, formant semitones: transpose only; transpose with formant warping.

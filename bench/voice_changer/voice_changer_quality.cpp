@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "audio-aec/voice_changer/voice_changer.h"
+#include "voice_engine/voice_engine.h"
 #include "rubber_band_peer.h"
 #include "signals.h"
 
@@ -35,12 +35,15 @@ struct Run {
 using Shifter = std::function<Run(const std::vector<float>&, double pitch, double formant)>;
 
 Run run_engine(const std::vector<float>& input, double pitch, double formant) {
-  vc_configure(2880, 720);
-  vc_set_params(static_cast<float>(pitch), static_cast<float>(formant));
-  Run run{std::vector<float>(input.size()), static_cast<double>(vc_input_latency() + vc_output_latency())};
+  vc_shifter* shifter = vc_create();
+  vc_configure(shifter, 2880, 720);
+  vc_set_params(shifter, static_cast<float>(pitch), static_cast<float>(formant));
+  Run run{std::vector<float>(input.size()),
+          static_cast<double>(vc_input_latency(shifter) + vc_output_latency(shifter))};
   for (size_t at = 0; at + kBlock <= input.size(); at += kBlock) {
-    vc_process(input.data() + at, kBlock, run.output.data() + at, kBlock);
+    vc_process(shifter, input.data() + at, kBlock, run.output.data() + at, kBlock);
   }
+  vc_destroy(shifter);
   return run;
 }
 

@@ -87,7 +87,8 @@ test('results are new Float32Arrays over their own buffers', () => {
 test('numbers convert NaN and infinities; other types fail with NumberExpected', () => {
   const limiter = new m.PeakLimiterNode(0, 50);
   assert.equal(limiter.process(new Float32Array([0.5]), Infinity)[0], 0.5);
-  assert.ok(Number.isNaN(new m.PeakLimiterNode(0, 50).process(new Float32Array([0.5]), NaN)[0]));
+  // A NaN rate reaches the limiter, which then releases at once instead of poisoning its gain.
+  assert.deepEqual(Array.from(new m.PeakLimiterNode(0, 50).process(new Float32Array([2, 0.5]), NaN)), [1, 0.5]);
   for (const bad of ['48000', undefined, null, {}, 1n]) {
     assert.throws(() => limiter.process(new Float32Array([0.5]), bad), (e) => e.code === 'NumberExpected');
   }

@@ -36,7 +36,7 @@ class GlobalPool {
       items_.pop_front();
       lock.unlock();
       item();
-      // Its captures go before the lock is taken again: their destructors may queue work here.
+      // Captures are destroyed outside the lock: their destructors may post to the pool.
       item = nullptr;
       lock.lock();
     }

@@ -38,7 +38,7 @@ struct Scheduler::State {
       due.erase(first);
       lock.unlock();
       callback();
-      // Its captures go before the lock is taken again: their destructors may queue work here.
+      // Destroyed outside the lock: its captures may schedule again.
       callback = nullptr;
       lock.lock();
     }

@@ -34,7 +34,8 @@ void serve(std::shared_ptr<SerialCore> core, std::string label) {
     core->items.pop_front();
     lock.unlock();
     item();
-    // Its captures go before the lock is taken again: their destructors may queue work here.
+    // The block's captures go outside the lock: destroying them may queue more work here or
+    // drop the last reference to this queue, and either takes the lock.
     item = nullptr;
     lock.lock();
   }

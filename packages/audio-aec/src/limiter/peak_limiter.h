@@ -1,6 +1,9 @@
 #pragma once
 // Sample-by-sample peak limiter: instant attack, exponential release, no look-ahead.
-// Computes in double; the gain carries over from one block to the next.
+// Computes in double; the gain carries over from one block to the next. Values the arithmetic
+// is not meant for are bounded (see peak_limiter.cpp): an infinite sample leaves on the ceiling
+// without moving the gain down, a negative or NaN release counts as 0, a NaN ceiling is full
+// scale, -Infinity dB mutes and +Infinity dB never limits.
 #include <cstddef>
 
 namespace sonalith {

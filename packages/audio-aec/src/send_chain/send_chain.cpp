@@ -53,7 +53,7 @@ void SendChain::configure_voice(const SendChainSettings& settings) {
 
   // A NaN never equals itself, so it is always sent (as 0).
   if (created || settings.pitch_semitones != last_pitch_ || settings.formant_semitones != last_formant_) {
-    vc_set_params(limit_voice_shift(settings.pitch_semitones), limit_voice_shift(settings.formant_semitones));
+    voice_->set_params(limit_voice_shift(settings.pitch_semitones), limit_voice_shift(settings.formant_semitones));
   }
   last_pitch_ = settings.pitch_semitones;
   last_formant_ = settings.formant_semitones;

@@ -15,8 +15,7 @@ namespace sonalith {
 
 // The microphone send chain: high-pass, click suppressor, noise suppressor, voice changer,
 // gate and full-scale clamp, always in that order, each switched on and off by configure().
-// Every stage's state belongs to this chain except the voice engine, which all chains of the
-// process share.
+// Every stage's state belongs to this chain, the voice changer's shifter included.
 class SendChain {
  public:
   explicit SendChain(double sample_rate);

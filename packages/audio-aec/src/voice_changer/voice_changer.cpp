@@ -15,16 +15,21 @@ constexpr size_t kMaxEngineCall = static_cast<size_t>(std::numeric_limits<int32_
 }  // namespace
 
 VoiceChanger VoiceChanger::create() {
-  vc_configure(kEngineBlockSamples, kEngineIntervalSamples);
-  vc_reset();
+  Shifter shifter(vc_create());
+  vc_configure(shifter.get(), kEngineBlockSamples, kEngineIntervalSamples);
+  vc_reset(shifter.get());
   // Summed as 32-bit integers, as the engine reports them; a negative sum means no fade.
-  const int32_t latency = vc_input_latency() + vc_output_latency();
-  return VoiceChanger(static_cast<uint64_t>(std::max<int32_t>(latency, 0)));
+  const int32_t latency = vc_input_latency(shifter.get()) + vc_output_latency(shifter.get());
+  return VoiceChanger(std::move(shifter), static_cast<uint64_t>(std::max<int32_t>(latency, 0)));
 }
 
 void VoiceChanger::start() {
-  vc_reset();
+  vc_reset(shifter_.get());
   fade_pos_ = 0;
+}
+
+void VoiceChanger::set_params(float pitch_semitones, float formant_semitones) {
+  vc_set_params(shifter_.get(), pitch_semitones, formant_semitones);
 }
 
 void VoiceChanger::process(float* block, size_t n) {
@@ -37,7 +42,7 @@ void VoiceChanger::process(float* block, size_t n) {
   // The engine counts in 32-bit integers; a longer block goes through in pieces.
   for (size_t done = 0; done < n;) {
     const auto piece = static_cast<int32_t>(std::min<size_t>(n - done, kMaxEngineCall));
-    vc_process(dry_.data() + done, piece, wet_.data() + done, piece);
+    vc_process(shifter_.get(), dry_.data() + done, piece, wet_.data() + done, piece);
     done += static_cast<size_t>(piece);
   }
 

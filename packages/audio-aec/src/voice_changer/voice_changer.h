@@ -1,24 +1,27 @@
-// Block adapter of the voice changer: runs each block through the shared engine and
+// Block adapter of the voice changer: runs each block through its own engine shifter and
 // cross-fades from the unprocessed to the processed signal over the engine's latency after
 // every switch-on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-// vc_set_params and the rest of the engine, which the send chain calls directly.
-#include "audio-aec/voice_changer/voice_changer.h"
+#include "voice_engine/voice_engine.h"
 
 namespace sonalith {
 
 class VoiceChanger {
  public:
-  // Configures and resets the shared engine and measures its latency.
+  // Creates this changer's shifter, configures and resets it and measures its latency.
   static VoiceChanger create();
 
-  // At every switch-on: resets the shared engine and restarts the cross-fade.
+  // At every switch-on: resets the shifter and restarts the cross-fade.
   void start();
+
+  // Pitch and formant shift in semitones, already limited by the caller.
+  void set_params(float pitch_semitones, float formant_semitones);
 
   // Replaces the n samples of block with the cross-faded engine output.
   void process(float* block, size_t n);
@@ -29,8 +32,14 @@ class VoiceChanger {
   size_t buffer_samples() const { return dry_.size(); }
 
  private:
-  explicit VoiceChanger(uint64_t fade_len) : fade_len_(fade_len) {}
+  struct ShifterDeleter {
+    void operator()(vc_shifter* shifter) const { vc_destroy(shifter); }
+  };
+  using Shifter = std::unique_ptr<vc_shifter, ShifterDeleter>;
 
+  VoiceChanger(Shifter shifter, uint64_t fade_len) : shifter_(std::move(shifter)), fade_len_(fade_len) {}
+
+  Shifter shifter_;
   std::vector<float> dry_;
   std::vector<float> wet_;
   uint64_t fade_len_ = 0;

@@ -41,7 +41,14 @@ TEST(ClampToFullScale, MapsEachKindOfSample) {
   }
 }
 
-TEST(ClampToFullScale, EmptyBlockIsFine) { clamp_to_full_scale(nullptr, 0); }
+TEST(ClampToFullScale, CountBoundsTheSamplesTouched) {
+  std::vector<float> samples{2.0f, 3.0f, -4.0f};
+  clamp_to_full_scale(samples.data(), 0);
+  EXPECT_EQ(samples, (std::vector<float>{2.0f, 3.0f, -4.0f}));
+  clamp_to_full_scale(samples.data() + 1, 1);
+  EXPECT_EQ(samples, (std::vector<float>{2.0f, 1.0f, -4.0f}));
+  clamp_to_full_scale(nullptr, 0);  // an empty block may come without storage
+}
 
 }  // namespace
 }  // namespace sonalith

@@ -82,10 +82,58 @@ TEST(PeakLimiter, NanSampleLeavesGainReleasing) {
 TEST(PeakLimiter, NanSampleRateRecomputesEveryCall) {
   PeakLimiter limiter(0.0, 50.0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  limiter.process(nullptr, 0, nan);
-  EXPECT_TRUE(std::isnan(limiter.release_coef()));
   limiter.process(nullptr, 0, 48000.0);
-  EXPECT_FALSE(std::isnan(limiter.release_coef()));
+  limiter.process(nullptr, 0, nan);
+  // A NaN coefficient would turn the gain into NaN for good: it releases instantly instead.
+  EXPECT_EQ(limiter.release_coef(), 0.0);
+  limiter.process(nullptr, 0, 48000.0);
+  EXPECT_EQ(limiter.release_coef(), std::exp(-1.0 / (48000.0 * (50.0 / 1000.0))));
+}
+
+// Input outside what the limiter's arithmetic is meant for is bounded, so that one bad value
+// cannot silence, blow up or bypass the limiter; each row shows what used to go wrong.
+TEST(PeakLimiter, InfiniteSampleLeavesOnTheCeilingWithoutSilencingWhatFollows) {
+  const float inf = std::numeric_limits<float>::infinity();
+  PeakLimiter limiter(kHalfCeilingDb, 1000.0);  // a long release: a gain of 0 would last
+  std::vector<float> block{inf, 0.25f, -inf, 0.25f};
+  limiter.process(block.data(), block.size(), 48000.0);
+  EXPECT_EQ(block[0], 0.5f);
+  EXPECT_EQ(block[1], 0.25f);
+  EXPECT_EQ(block[2], -0.5f);
+  EXPECT_EQ(block[3], 0.25f);
+  EXPECT_EQ(limiter.gain(), 1.0);
+}
+
+TEST(PeakLimiter, NegativeReleaseCountsAsZero) {
+  PeakLimiter limiter(0.0, -5.0);
+  std::vector<float> block(4800, 0.5f);
+  block[0] = 2.0f;
+  limiter.process(block.data(), block.size(), 48000.0);
+  EXPECT_EQ(limiter.release_coef(), 0.0);
+  EXPECT_EQ(block[0], 1.0f);
+  EXPECT_EQ(block.back(), 0.5f);  // diverged to infinity before
+  EXPECT_EQ(limiter.gain(), 1.0);
+}
+
+TEST(PeakLimiter, NonFiniteCeilingsTakeTheNearestSensibleValue) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<float> input{0.5f, 0.0f, 0.5f, -0.3f, 2.0f};
+  struct Case {
+    double ceiling_db;
+    std::vector<float> expected;
+  };
+  const Case cases[] = {
+      {-inf, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},  // silence: no sample leaks through a release
+      {inf, input},                              // no finite sample reaches it
+      {nan, {0.5f, 0.0f, 0.5f, -0.3f, 1.0f}},   // full scale
+  };
+  for (const Case& c : cases) {
+    PeakLimiter limiter(c.ceiling_db, 50.0);
+    std::vector<float> block = input;
+    limiter.process(block.data(), block.size(), 48000.0);
+    EXPECT_EQ(block, c.expected) << "ceilingDb " << c.ceiling_db;
+  }
 }
 
 }  // namespace

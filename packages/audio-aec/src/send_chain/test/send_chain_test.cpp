@@ -375,28 +375,32 @@ TEST_F(SendChainTest, SwitchingTheVoiceStageOnAgainRestartsTheFadeWithoutReconfi
   EXPECT_GT(block[3], 0.25f);
 }
 
-TEST_F(SendChainTest, SecondChainReconfiguresTheSharedEngine) {
+TEST_F(SendChainTest, EachChainDrivesAShifterOfItsOwn) {
   SendChain first(kRate);
   SendChainSettings on = AllOff();
   on.voice_enabled = true;
   on.pitch_semitones = 3.0;
   first.configure(on);
-  EXPECT_EQ(engine().configure_calls, 1);
-  const int resets = engine().reset_calls;
+  EXPECT_EQ(engine().shifters_created, 1);
+  EXPECT_EQ(engine().last_shifter, 1);
 
-  SendChain second(kRate);
-  on.pitch_semitones = -3.0;
-  second.configure(on);
-  EXPECT_EQ(engine().configure_calls, 2);
-  EXPECT_GT(engine().reset_calls, resets);
-  ASSERT_EQ(engine().params.size(), 2u);
-  EXPECT_EQ(engine().params.back(), std::make_pair(-3.0f, 0.0f));
+  {
+    SendChain second(kRate);
+    on.pitch_semitones = -3.0;
+    second.configure(on);
+    EXPECT_EQ(engine().shifters_created, 2);
+    EXPECT_EQ(engine().last_shifter, 2);  // its parameters went to its own shifter
+    ASSERT_EQ(engine().params.size(), 2u);
+    EXPECT_EQ(engine().params.back(), std::make_pair(-3.0f, 0.0f));
 
-  // The first chain keeps its own changer and goes on feeding the same engine.
-  const int processed = engine().process_calls;
-  std::vector<float> block(10, 0.1f);
-  first.process(block, 0.0);
-  EXPECT_EQ(engine().process_calls, processed + 1);
+    std::vector<float> block(10, 0.1f);
+    first.process(block, 0.0);
+    EXPECT_EQ(engine().last_shifter, 1);
+    second.process(block, 0.0);
+    EXPECT_EQ(engine().last_shifter, 2);
+  }
+  // A chain's shifter ends with it.
+  EXPECT_EQ(engine().shifters_destroyed, 1);
 }
 
 }  // namespace

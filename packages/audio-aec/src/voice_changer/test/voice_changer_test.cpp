@@ -19,17 +19,29 @@ std::vector<float> test_tone(size_t count, size_t offset = 0) {
   return out;
 }
 
-// What the engine alone makes of the blocks, starting from a cleared history.
-std::vector<float> engine_alone(const std::vector<float>& input, const std::vector<size_t>& blocks) {
-  vc_reset();
+constexpr float kPitch = 12.0f;
+
+// What a fresh engine shifter, set up as a changer sets up its own, makes of the blocks.
+std::vector<float> engine_alone(const std::vector<float>& input, const std::vector<size_t>& blocks,
+                                float pitch = kPitch) {
+  vc_shifter* shifter = vc_create();
+  vc_configure(shifter, 2880, 720);
+  vc_set_params(shifter, pitch, 0.0f);
   std::vector<float> output(input.size());
   size_t done = 0;
   for (size_t n : blocks) {
-    vc_process(input.data() + done, static_cast<int32_t>(n), output.data() + done,
+    vc_process(shifter, input.data() + done, static_cast<int32_t>(n), output.data() + done,
                static_cast<int32_t>(n));
     done += n;
   }
+  vc_destroy(shifter);
   return output;
+}
+
+VoiceChanger shifting_changer(float pitch = kPitch) {
+  VoiceChanger voice = VoiceChanger::create();
+  voice.set_params(pitch, 0.0f);
+  return voice;
 }
 
 std::vector<float> through(VoiceChanger& voice, const std::vector<float>& input,
@@ -49,15 +61,15 @@ size_t total(const std::vector<size_t>& blocks) {
   return sum;
 }
 
-class VoiceChangerTest : public ::testing::Test {
- protected:
-  void SetUp() override { vc_set_params(12.0f, 0.0f); }
-};
+class VoiceChangerTest : public ::testing::Test {};
 
 TEST_F(VoiceChangerTest, FadeLengthIsTheEngineLatency) {
   VoiceChanger voice = VoiceChanger::create();
   EXPECT_EQ(voice.fade_len(), 2879u);
-  EXPECT_EQ(voice.fade_len(), static_cast<uint64_t>(vc_input_latency() + vc_output_latency()));
+  vc_shifter* shifter = vc_create();
+  vc_configure(shifter, 2880, 720);
+  EXPECT_EQ(voice.fade_len(), static_cast<uint64_t>(vc_input_latency(shifter) + vc_output_latency(shifter)));
+  vc_destroy(shifter);
   EXPECT_EQ(voice.fade_pos(), 0u);
   EXPECT_EQ(voice.buffer_samples(), 0u);
 }
@@ -65,7 +77,7 @@ TEST_F(VoiceChangerTest, FadeLengthIsTheEngineLatency) {
 TEST_F(VoiceChangerTest, CrossFadesFromDryToWetAcrossBlocks) {
   const std::vector<size_t> blocks = {480, 1000, 7, 1500, 480, 480};
   const std::vector<float> input = test_tone(total(blocks));
-  VoiceChanger voice = VoiceChanger::create();
+  VoiceChanger voice = shifting_changer();
   voice.start();
   const std::vector<float> output = through(voice, input, blocks);
   EXPECT_EQ(voice.fade_pos(), input.size());
@@ -97,7 +109,7 @@ TEST_F(VoiceChangerTest, BuffersGrowToTheLongestBlockAndNeverShrink) {
   const std::vector<size_t> blocks = {480, 2000, 100, 480, 3000, 5};
   const std::vector<size_t> expected_sizes = {480, 2000, 2000, 2000, 3000, 3000};
   const std::vector<float> input = test_tone(total(blocks));
-  VoiceChanger voice = VoiceChanger::create();
+  VoiceChanger voice = shifting_changer();
   voice.start();
   std::vector<float> output = input;
   size_t done = 0;
@@ -113,7 +125,7 @@ TEST_F(VoiceChangerTest, BuffersGrowToTheLongestBlockAndNeverShrink) {
 
 TEST_F(VoiceChangerTest, StartRestartsTheFadeAndClearsTheEngine) {
   const std::vector<size_t> blocks(10, 480);
-  VoiceChanger voice = VoiceChanger::create();
+  VoiceChanger voice = shifting_changer();
   voice.start();
   through(voice, test_tone(4800), blocks);
 
@@ -126,20 +138,41 @@ TEST_F(VoiceChangerTest, StartRestartsTheFadeAndClearsTheEngine) {
   for (size_t p = voice.fade_len(); p < input.size(); ++p) ASSERT_EQ(output[p], wet[p]) << p;
 }
 
-TEST_F(VoiceChangerTest, SecondAdapterReconfiguresTheSharedEngine) {
-  const std::vector<size_t> blocks(10, 480);
-  VoiceChanger first = VoiceChanger::create();
-  first.start();
-  through(first, test_tone(4800), blocks);  // past the fade: the output is the engine's alone
+// Two send chains (a call and a preview) must not hear each other: blocks of two changers,
+// interleaved, each come out as that changer's input alone would.
+TEST_F(VoiceChangerTest, InterleavedChangersKeepTheirSignalsApart) {
+  const std::vector<size_t> blocks(12, 480);
+  VoiceChanger call = shifting_changer(5.0f);
+  VoiceChanger preview = shifting_changer(-7.0f);
+  call.start();
+  preview.start();
+  const std::vector<float> call_input = test_tone(total(blocks));
+  const std::vector<float> preview_input(total(blocks), 0.0f);
+  std::vector<float> call_output = call_input;
+  std::vector<float> preview_output = preview_input;
+  size_t done = 0;
+  for (size_t n : blocks) {
+    call.process(call_output.data() + done, n);
+    preview.process(preview_output.data() + done, n);
+    done += n;
+  }
+  EXPECT_EQ(preview_output, preview_input) << "the preview carries the call's microphone";
+  const std::vector<float> wet = engine_alone(call_input, blocks, 5.0f);
+  for (size_t p = call.fade_len(); p < call_input.size(); ++p) ASSERT_EQ(call_output[p], wet[p]) << p;
+}
 
-  VoiceChanger second = VoiceChanger::create();
-  EXPECT_EQ(second.fade_len(), first.fade_len());
-  const std::vector<float> input = test_tone(4800, 123);
-  const std::vector<float> output = through(first, input, blocks);
-  // The first chain now hears an engine cleared by the second one's creation, still shifting.
-  EXPECT_EQ(output, engine_alone(input, blocks));
-  vc_set_params(0.0f, 0.0f);
-  EXPECT_NE(output, engine_alone(input, blocks));
+TEST_F(VoiceChangerTest, CreatingASecondChangerLeavesTheFirstAlone) {
+  const std::vector<size_t> blocks(10, 480);
+  const std::vector<float> input = test_tone(2 * total(blocks));
+  VoiceChanger first = shifting_changer();
+  first.start();
+  std::vector<float> output = input;
+  first.process(output.data(), total(blocks));
+  VoiceChanger second = shifting_changer(-12.0f);
+  second.start();
+  first.process(output.data() + total(blocks), total(blocks));
+  const std::vector<float> wet = engine_alone(input, {total(blocks), total(blocks)});
+  for (size_t p = first.fade_len(); p < input.size(); ++p) ASSERT_EQ(output[p], wet[p]) << p;
 }
 
 }  // namespace
