@@ -197,3 +197,17 @@ test('a host that stops observing can exit; one that ends observing is cleaned u
     assert.equal(run.status, 0, run.stderr);
   }
 });
+
+test('workspace notifications without an application in their userInfo change nothing', async () => {
+  const r = recorder();
+  panescout.setEventCallback(r.callback);
+  assert.equal(panescout.startGlobalFocusObserver(), true);
+  panescout.watchCallAppTitles(['notes'], () => {});
+  const observers = host.ax.observerCount();
+  for (const name of ['NSWorkspaceDidActivateApplicationNotification', 'NSWorkspaceDidLaunchApplicationNotification',
+    'NSWorkspaceDidTerminateApplicationNotification']) host.apps.postWithoutApplication(name);
+  await r.settle();
+  assert.deepEqual(r.events, []);
+  assert.equal(host.ax.observerCount(), observers);
+  panescout.stopWatchingCallAppTitles();
+});
