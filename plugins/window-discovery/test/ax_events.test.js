@@ -211,3 +211,18 @@ test('workspace notifications without an application in their userInfo change no
   assert.equal(host.ax.observerCount(), observers);
   panescout.stopWatchingCallAppTitles();
 });
+
+test('a host whose observed application quits can exit', () => {
+  const script = `
+    const host = require(${JSON.stringify(hostPath)});
+    const addon = require(${JSON.stringify(addonPath)});
+    host.permissions.set({ accessibility: true });
+    host.apps.add({ pid: 7, name: 'Notes' });
+    addon.setEventCallback(() => {});
+    addon.startObservingPID(7);
+    setTimeout(() => host.apps.remove(7), 20);
+  `;
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 10000 });
+  assert.equal(run.signal, null, 'still running: the ended observer kept the callback referenced');
+  assert.equal(run.status, 0, run.stderr);
+});
