@@ -16,6 +16,7 @@ const sections = [
   ['Window discovery', './window_discovery_demo.js', (run, c) => run(c)],
   ['Polling window capture', './window_capture_demo.js', (run, c) => run(c)],
   ['Speech-to-text sidecar', './voxlet_demo.js', (run, c) => run(c.outDir)],
+  ['Cursor inspection', './pointerscope_demo.js', (run, c) => run(c)],
 ];
 
 async function main() {
