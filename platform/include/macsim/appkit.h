@@ -118,6 +118,10 @@ class MACSIM_API NSThread {
 
 // ---- views and windows ----
 class NSView;
+class NSScreen;
+using NSWindowLevel = long;
+using NSWindowCollectionBehavior = unsigned long;
+using NSWindowOcclusionState = unsigned long;
 
 class MACSIM_API NSWindow {
  public:
@@ -125,9 +129,31 @@ class MACSIM_API NSWindow {
   bool isOnActiveSpace() const;
   void setOnActiveSpace(bool value);
 
+  // A window shown by the window server as window `number`, whose title bar (0: none) takes
+  // `titleBarHeight` points of its frame. Level, collection behaviour, mouse handling, order,
+  // frame and occlusion: appkit_window.h, appkit_window.cpp.
+  NSWindow(bool onActiveSpace, CGWindowID number, CGFloat titleBarHeight);
+  CGWindowID windowNumber() const { return number_; }
+  NSWindowLevel level() const;
+  void setLevel(NSWindowLevel level);
+  NSWindowCollectionBehavior collectionBehavior() const;
+  void setCollectionBehavior(NSWindowCollectionBehavior behavior);
+  bool ignoresMouseEvents() const;
+  void setIgnoresMouseEvents(bool ignores);
+  void orderBack(const void* sender);
+  NSRect frame() const;
+  NSRect contentRectForFrameRect(NSRect frame) const;
+  NSWindowOcclusionState occlusionState() const;
+  std::shared_ptr<NSScreen> screen() const;  // the screen holding most of the window; nullptr: none
+
  private:
   mutable std::mutex mutex_;
   bool onActiveSpace_;
+  CGWindowID number_ = 0;
+  CGFloat titleBarHeight_ = 0;
+  NSWindowLevel level_ = 0;
+  NSWindowCollectionBehavior collectionBehavior_ = 0;
+  bool ignoresMouseEvents_ = false;
 };
 
 class MACSIM_API NSView {

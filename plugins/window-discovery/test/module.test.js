@@ -5,12 +5,14 @@ const { spawnSync } = require('node:child_process');
 const { Worker } = require('node:worker_threads');
 const { panescout, addonPath, hostPath } = require('./load.js');
 
-test('exports are functions in registration order', () => {
+test('all 23 exports are functions, in registration order', () => {
   assert.deepEqual(Object.keys(panescout), [
+    '__testFloodAudioProcessChanges', '__testUnrefAudioCallback', '__testEnqueueAudioBurst',
     'getWindowFrameBounds', 'getAllWindowFrameBounds', 'getWindowUIFrames',
     'setEventCallback', 'startObservingPID', 'stopObservingPID', 'startGlobalFocusObserver', 'stopGlobalFocusObserver',
     'getAllWindows', 'getActiveWindow', 'focusWindow', 'minimizeWindow', 'maximizeWindow', 'isMenuOrPopupActive',
     'watchCallAppTitles', 'stopWatchingCallAppTitles', 'getCallAppWindowTitles',
+    'watchAudioProcesses', 'stopWatchingAudioProcesses', 'getRunningAudioProcesses',
   ]);
   for (const value of Object.values(panescout)) assert.equal(typeof value, 'function');
 });

@@ -61,11 +61,16 @@ class EchoCanceller {
   Status ProcessCapture(std::span<const float> input, bool level_changed, std::span<float> output,
                         Metrics* metrics);
   Metrics GetMetrics() const;
+  // The far end played within the longest echo path and the near end is not talking.
+  bool far_end_only() const {
+    return render_hangover_blocks_ > 0 && !nearend_detector_.is_nearend_state();
+  }
 
  private:
   explicit EchoCanceller(const Params& params);
   void ProcessBlock(const float* render, float* capture);
   void UpdateAlignment();
+  void ConfirmAlignment();
 
   const EchoCanceller3Config config_;
   const size_t num_partitions_;
@@ -84,6 +89,13 @@ class EchoCanceller {
   ComfortNoiseGenerator comfort_noise_;
   OverlapAddSynthesis synthesis_;
 
+  int render_hangover_blocks_ = 0;
+  // The estimate the alignment follows, and the correction in blocks that the adaptive filter's
+  // own response has asked for since.
+  std::optional<float> followed_estimate_;
+  int confirmed_offset_blocks_ = 0;
+  int blocks_since_realignment_ = 0;
+  std::array<float, 32> partition_energy_{};
   std::array<float, kFrameSize> render_scaled_{};
   std::array<float, kFrameSize> capture_scaled_{};
   FftData capture_spectrum_{};

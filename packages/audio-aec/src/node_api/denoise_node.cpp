@@ -12,7 +12,7 @@ using binding::SampleVector;
 Result<std::unique_ptr<Denoise>> construct() { return std::make_unique<Denoise>(); }
 
 SampleVector process(Denoise& denoise, Float32View block) {
-  SampleVector out(block.begin(), block.end());
+  SampleVector out(block);
   denoise.process(out);
   return out;
 }

@@ -6,10 +6,13 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "glassline_state.h"
 #include "macsim/accessibility.h"
 #include "macsim/coregraphics.h"
+#include "macsim/faults.h"
 #include "macsim/world.h"
 
 namespace {
@@ -55,6 +58,7 @@ class RecordingCallback final : public SessionCallback {
   int release() override {
     std::lock_guard guard(recorder_->mutex);
     ++recorder_->releases;
+    recorder_->changed.notify_all();
     return 0;
   }
 
@@ -143,8 +147,9 @@ TEST_F(StreamDelegateTest, WindowStreamsPackedFramesUntilStopped) {
   ASSERT_TRUE(stop);
   EXPECT_FALSE(stop->error);
   EXPECT_TRUE(session->stopped());
-  std::lock_guard guard(recorder_->mutex);
-  EXPECT_EQ(recorder_->releases, 3);
+  // Released after the onStop call was queued.
+  std::unique_lock lock(recorder_->mutex);
+  EXPECT_TRUE(recorder_->changed.wait_for(lock, 5s, [&] { return recorder_->releases == 3; }));
 }
 
 TEST_F(StreamDelegateTest, FrameWhoseRectDoesNotFitIsDroppedWithoutEndingTheSession) {
@@ -192,6 +197,40 @@ TEST_F(StreamDelegateTest, EnvironmentEndReleasesTheWaitingFrame) {
   std::unique_lock lock(m);
   EXPECT_TRUE(cv.wait_for(lock, 5s, [&] { return ran; }));
   EXPECT_FALSE(frame->ticket->take());  // abandoned: the planes are no longer there to read
+}
+
+// Framework calls held at start, stop and frame delivery while the session is stopped, its frame
+// rate changed and the flags flipped from other threads: the session must end exactly once.
+TEST_F(StreamDelegateTest, HeldFrameworkCallsRaceWithStopAndFlags) {
+  for (const char* held : {"SCStream.startCapture", "SCStream.stopCapture", "CVPixelBufferLockBaseAddress"}) {
+    recorder_ = std::make_shared<Recorder>();
+    const auto window = add_window(CGRectMake(0, 0, 320, 240));
+    macsim::faults().set(held, macsim::Fault::hold());
+    auto session = start(window, 0);
+    if (std::string(held) != "SCStream.startCapture") {
+      ASSERT_TRUE(recorder_->next(SessionCall::Kind::start));
+    }
+    if (std::string(held) == "SCStream.stopCapture") session->stop();
+    ASSERT_TRUE(macsim::faults().waitHeld(held, 1, 5000ms)) << held;
+    std::thread flags([] {
+      for (int i = 0; i < 100; ++i) global_shutdown_flag = (i % 2) == 0;
+      global_shutdown_flag = false;
+    });
+    session->setFrameRate(15);
+    session->stop();
+    flags.join();
+    macsim::faults().clear(held);
+    auto stop = recorder_->next(SessionCall::Kind::stop);
+    ASSERT_TRUE(stop) << held;
+    EXPECT_FALSE(recorder_->next(SessionCall::Kind::stop, 50ms)) << held;
+    std::weak_ptr<StreamDelegate> weak = session;
+    session.reset();
+    stop.reset();
+    for (int i = 0; i < 500 && !weak.expired(); ++i) std::this_thread::sleep_for(2ms);
+    EXPECT_TRUE(weak.expired()) << held << ": the ended session is freed";
+    macsim::world().reset();
+    SetUp();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Module functions around a capture: the screen-recording permission, focusing a window's
-// application, whether a capture target still exists, and the active space.
+// The native functions behind framepump's module functions (the stream class is
+// core_graphics_stream.h); each converts its arguments and calls the engine.
 #pragma once
 
 #include <napi.h>
@@ -10,3 +10,5 @@ Napi::Value FocusWindow(const Napi::CallbackInfo& info);
 Napi::Value CaptureTargetExists(const Napi::CallbackInfo& info);
 Napi::Value IsWindowOnActiveSpace(const Napi::CallbackInfo& info);
 Napi::Value SubscribeToSpaceChanges(const Napi::CallbackInfo& info);
+Napi::Value StartAppSwitchingPrevention(const Napi::CallbackInfo& info);
+Napi::Value StopAppSwitchingPrevention(const Napi::CallbackInfo& info);
