@@ -94,6 +94,25 @@ function runCall(node, frames = 30) {
   return outputs;
 }
 
+// A lone near-end talker (a voiced, harmonic tone with a syllable-rate envelope) and a silent far
+// end: the input on which gain control acts.
+function runLoneTalker(node, frames = 100) {
+  const silent = new Float32Array(480);
+  const outputs = [];
+  for (let f = 0; f < frames; f++) {
+    const mic = new Float32Array(480);
+    for (let i = 0; i < 480; i++) {
+      const t = (480 * f + i) / 48000;
+      let voiced = 0;
+      for (let h = 1; h <= 12; h++) voiced += Math.sin(2 * Math.PI * 140 * h * t) / h;
+      mic[i] = 0.02 * voiced * (0.6 + 0.4 * Math.sin(2 * Math.PI * 3 * t));
+    }
+    node.handleRender(silent);
+    outputs.push(...node.processCapture(mic));
+  }
+  return outputs;
+}
+
 function processedWith(options, kind = AecKind.Reference) {
   const node = new EchoCancellerNode(kind);
   assert.equal(node.setProcessing(options), kind === AecKind.Reference);
@@ -115,8 +134,13 @@ test('non-finite gain settings fall back to their defaults', () => {
   assert.deepEqual(processedWith({
     ...base, agcMaxGainDb: NaN, agcTargetHeadroomDb: Infinity, agcInitialGainDb: -Infinity, agcRampDbPerSec: NaN,
   }), defaults);
-  // ...and the settings do reach the gain: a finite one changes the output.
-  assert.notDeepEqual(processedWith({ ...base, agcInitialGainDb: 0 }), defaults);
+  // ...and the settings do reach the gain: on a talker, a finite one changes the output.
+  const talker = (options) => {
+    const node = new EchoCancellerNode(AecKind.Reference);
+    node.setProcessing(options);
+    return runLoneTalker(node);
+  };
+  assert.notDeepEqual(talker({ ...base, agcMaxGainDb: 0 }), talker({ ...base, agcMaxGainDb: 50 }));
 });
 
 test('unknown noise-suppression levels throw on both kinds, even with suppression off', () => {
