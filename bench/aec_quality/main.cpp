@@ -2,6 +2,8 @@
 //   aec_quality <folder> [backend...]   generate the scenarios as WAV files into <folder>, run
 //                                       the backends and print one line per scenario
 //   aec_quality --run <backend> <far.wav> <mic.wav> <out.wav>
+//   aec_quality --noise                 the noise suppressor's levels on noisy recorded speech
+//                                       (also run after the echo tables when no backend is named)
 // Backends: standalone, reference (echo cancellation only), reference-default (the node's
 // starting settings: gain control and moderate noise suppression on).
 // Columns: red_3s, the whole output's echo reduction after 3 s (before any change); erleDb, the
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "backend_runner.h"
+#include "noise_suppression_quality.h"
 #include "scenario.h"
 #include "wav_file.h"
 
@@ -203,18 +206,25 @@ int RunFiles(const std::string& backend, const std::string& far_path, const std:
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--noise") {
+    aec_quality::EvaluateNoiseSuppression();
+    return 0;
+  }
   if (args.size() == 5 && args[0] == "--run") {
     return aec_quality::RunFiles(args[1], args[2], args[3], args[4]);
   }
   if (args.empty() || args[0].starts_with("--")) {
     std::fprintf(stderr,
                  "usage: aec_quality <folder> [standalone|reference|reference-default ...]\n"
-                 "       aec_quality --run <backend> <far.wav> <mic.wav> <out.wav>\n");
+                 "       aec_quality --run <backend> <far.wav> <mic.wav> <out.wav>\n"
+                 "       aec_quality --noise\n");
     return 2;
   }
   std::filesystem::create_directories(args[0]);
   std::vector<std::string> backends(args.begin() + 1, args.end());
-  if (backends.empty()) backends = {"standalone", "reference", "reference-default"};
+  const bool everything = backends.empty();
+  if (everything) backends = {"standalone", "reference", "reference-default"};
   for (const auto& b : backends) aec_quality::Evaluate(args[0], b);
+  if (everything) aec_quality::EvaluateNoiseSuppression();
   return 0;
 }

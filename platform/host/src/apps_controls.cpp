@@ -3,9 +3,13 @@
 //       left out are nil; options not in activateAnswers answer true
 //   remove(pid)   setFrontmost(pid)  (0: none)   frontmost() -> pid or 0
 //   list() -> [{ pid, name, bundleId }]   activations() -> [{ pid, options, answer }]
+// Launches (add of a new pid), quits (remove) and activations (setFrontmost, accepted activations)
+// post the workspace's notifications on the main queue.
+//   postWithoutApplication(name)  posts the workspace notification `name` with an empty userInfo
 #include <cstdlib>
 
 #include "controls.h"
+#include "macsim/appkit.h"
 #include "macsim/appkit_workspace.h"
 
 namespace {
@@ -89,6 +93,12 @@ void install(Napi::Env env, Napi::Object target) {
              }));
   target.Set("frontmost", Napi::Function::New(env, [](const Napi::CallbackInfo& info) {
                return Napi::Number::New(info.Env(), macsim::applications().frontmost());
+             }));
+  target.Set("postWithoutApplication", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
+               std::string name;
+               if (macsim_host::string_arg(info, 0, "name", name))
+                 NSWorkspaceNotificationCenter()->postNotification(NSNotification{name, nullptr, {}});
+               return info.Env().Undefined();
              }));
   target.Set("list", Napi::Function::New(env, list));
   target.Set("activations", Napi::Function::New(env, activations));

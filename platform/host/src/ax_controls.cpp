@@ -8,6 +8,10 @@
 //   attribute(id, name) -> value or undefined
 //   writes() -> [{ element, attribute, value }]   actions() -> [{ element, action }]
 //   liveCount() -> element handles alive in the process
+// What the desktop does to windows, each posting its accessibility notifications to observers:
+//   focusWindow(id)   setFrame(id, [x, y, w, h])   setTitle(id, title)
+//   openWindow(pid, { frame, title }) -> id   closeWindow(id)
+//   observerCount() -> observers alive     registrationCount() -> their registrations
 // Values: { point: [x, y] }, { size: [w, h] }, { rect: [x, y, w, h] }, { element: id },
 // { elements: [ids] }, a string, a boolean or a number.
 #include "controls.h"
@@ -190,7 +194,60 @@ Napi::Value actions(const Napi::CallbackInfo& info) {
   return result;
 }
 
+Napi::Value set_frame(const Napi::CallbackInfo& info) {
+  double id;
+  double frame[4];
+  if (!id_arg(info, 0, "element", id)) return info.Env().Undefined();
+  if (info.Length() < 2 || !numbers(info[1], 4, frame))
+    return throw_type_error(info.Env(), "frame must be [x, y, width, height]");
+  macsim::ax_set_window_frame(static_cast<AXElementId>(id), frame[0], frame[1], frame[2], frame[3]);
+  return info.Env().Undefined();
+}
+
+Napi::Value open_window(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  double pid;
+  if (!id_arg(info, 0, "pid", pid)) return env.Undefined();
+  Napi::Object options = info.Length() > 1 && info[1].IsObject() ? info[1].As<Napi::Object>() : Napi::Object::New(env);
+  double frame[4] = {0, 0, 800, 600};
+  if (!options.Get("frame").IsUndefined() && !numbers(options.Get("frame"), 4, frame))
+    return throw_type_error(env, "frame must be [x, y, width, height]");
+  Napi::Value title = options.Get("title");
+  const AXElementId window = macsim::ax_open_window(static_cast<pid_t>(pid), frame[0], frame[1], frame[2], frame[3],
+                                                    title.IsString() ? title.As<Napi::String>().Utf8Value() : "");
+  return Napi::Number::New(env, static_cast<double>(window));
+}
+
+void install_desktop_changes(Napi::Env env, Napi::Object target) {
+  target.Set("focusWindow", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
+               double id;
+               if (id_arg(info, 0, "element", id)) macsim::ax_focus_window(static_cast<AXElementId>(id));
+               return info.Env().Undefined();
+             }));
+  target.Set("setFrame", Napi::Function::New(env, set_frame));
+  target.Set("setTitle", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
+               double id;
+               std::string title;
+               if (id_arg(info, 0, "element", id) && macsim_host::string_arg(info, 1, "title", title))
+                 macsim::ax_set_window_title(static_cast<AXElementId>(id), title);
+               return info.Env().Undefined();
+             }));
+  target.Set("openWindow", Napi::Function::New(env, open_window));
+  target.Set("closeWindow", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
+               double id;
+               if (id_arg(info, 0, "element", id)) macsim::ax_close_window(static_cast<AXElementId>(id));
+               return info.Env().Undefined();
+             }));
+  target.Set("observerCount", Napi::Function::New(env, [](const Napi::CallbackInfo& info) {
+               return Napi::Number::New(info.Env(), static_cast<double>(macsim::ax_live_observer_count()));
+             }));
+  target.Set("registrationCount", Napi::Function::New(env, [](const Napi::CallbackInfo& info) {
+               return Napi::Number::New(info.Env(), static_cast<double>(macsim::ax_registration_count()));
+             }));
+}
+
 void install(Napi::Env env, Napi::Object target) {
+  install_desktop_changes(env, target);
   target.Set("addWindow", Napi::Function::New(env, add_window));
   target.Set("addElement", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                double pid;

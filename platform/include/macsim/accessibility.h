@@ -12,6 +12,7 @@
 
 #include "macsim/corefoundation.h"
 #include "macsim/export.h"
+#include "macsim/runloop.h"
 
 namespace macsim {
 
@@ -134,6 +135,37 @@ MACSIM_API AXValueType AXValueGetType(AXValueRef value);
 // False, leaving *out untouched, when the value is not of `type`.
 MACSIM_API Boolean AXValueGetValue(AXValueRef value, AXValueType type, void* out);
 
+// ---- observers ----
+// An observer watches one process. Its callback runs on the run loop that its run-loop source was
+// added to, in the modes it was added in, once per notification posted about a registered element
+// (or about any element of the application when the notification is registered on the application
+// element). The element handed to the callback is a fresh handle that the callback does not own.
+MACSIM_CF_TYPE(__AXObserver);
+using AXObserverRef = __AXObserver*;
+using AXObserverCallback = void (*)(AXObserverRef observer, AXUIElementRef element, CFStringRef notification,
+                                    void* refcon);
+
+#define kAXFocusedWindowChangedNotification CFSTR("AXFocusedWindowChanged")
+#define kAXWindowMovedNotification CFSTR("AXWindowMoved")
+#define kAXWindowResizedNotification CFSTR("AXWindowResized")
+#define kAXTitleChangedNotification CFSTR("AXTitleChanged")
+#define kAXWindowCreatedNotification CFSTR("AXWindowCreated")
+#define kAXUIElementDestroyedNotification CFSTR("AXUIElementDestroyed")
+
+MACSIM_API CFTypeID AXObserverGetTypeID();
+// Fault point "AXObserverCreate". A pid of 0 or less is an illegal argument.
+MACSIM_API AXError AXObserverCreate(pid_t application, AXObserverCallback callback, AXObserverRef* outObserver);
+// The element must belong to the observer's process and be valid; without the accessibility
+// permission kAXErrorAPIDisabled. A second registration of the same pair answers
+// kAXErrorNotificationAlreadyRegistered and keeps the first refcon.
+MACSIM_API AXError AXObserverAddNotification(AXObserverRef observer, AXUIElementRef element, CFStringRef notification,
+                                             void* refcon);
+MACSIM_API AXError AXObserverRemoveNotification(AXObserverRef observer, AXUIElementRef element,
+                                                CFStringRef notification);
+// Owned by the observer (not +1). Releasing the observer's last reference invalidates it: no
+// callback starts afterwards, and one running on another thread is waited for.
+MACSIM_API CFRunLoopSourceRef AXObserverGetRunLoopSource(AXObserverRef observer);
+
 namespace macsim {
 
 // The accessibility element tree of the simulated desktop: one application element per process
@@ -191,6 +223,8 @@ class MACSIM_API AccessibilityTree {
   std::optional<AXAttributeValue> attribute(AXElementId id, const std::string& name) const;
   bool exists(AXElementId id) const;
   AXElementId applicationOf(pid_t pid) const;  // 0 when the process has no application element
+  pid_t ownerOf(AXElementId id) const;         // 0 when there is no such element
+  std::vector<AXElementId> elementsOf(pid_t pid) const;  // every element of the process
 
   std::vector<AXWriteRecord> writes() const;
   std::vector<AXActionRecord> actions() const;
@@ -210,6 +244,32 @@ class MACSIM_API AccessibilityTree {
 };
 
 MACSIM_API AccessibilityTree& accessibility_tree();
+
+// What the desktop does to windows, as a user or an application would; each change posts the
+// accessibility notifications a real system posts, delivered to observers on their run loops.
+// Focus: the application's AXFocusedWindow becomes `window` ("AXFocusedWindowChanged").
+MACSIM_API void ax_focus_window(AXElementId window);
+// Moves and/or resizes (AXPosition, AXSize, AXFrame): "AXWindowMoved" when the origin changed,
+// "AXWindowResized" when the size changed.
+MACSIM_API void ax_set_window_frame(AXElementId window, double x, double y, double width, double height);
+// "AXTitleChanged".
+MACSIM_API void ax_set_window_title(AXElementId window, const std::string& title);
+// A new window of `pid` (as AccessibilityTree::addWindow), then "AXWindowCreated" on the application.
+MACSIM_API AXElementId ax_open_window(pid_t pid, double x, double y, double width, double height,
+                                      const std::string& title);
+// "AXUIElementDestroyed" for the window, which is gone before any observer hears of it.
+MACSIM_API void ax_close_window(AXElementId window);
+// The process quits: every element it owns goes away ("AXUIElementDestroyed" for those an observer
+// registered for) and handles to them become invalid.
+MACSIM_API void ax_process_quit(pid_t pid);
+// Posts `notification` about `element` of `pid`, reaching registrations on `source` and on the
+// application element.
+MACSIM_API void ax_post_notification(pid_t pid, AXElementId source, AXElementId element,
+                                     const std::string& notification);
+
+// Observers alive in the process, and registrations they hold: what leak checks compare.
+MACSIM_API long ax_live_observer_count();
+MACSIM_API long ax_registration_count();
 
 // The tree element a handle stands for (0 for the element of a process without one).
 MACSIM_API AXElementId ax_element_id(AXUIElementRef element);

@@ -3,13 +3,17 @@
 // and views with their windows. Objective-C objects are shared_ptr-held C++ objects; nil is nullptr.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "macsim/appkit_cursor.h"
+#include "macsim/appkit_image.h"
 #include "macsim/coregraphics.h"
 #include "macsim/export.h"
 #include "macsim/runloop.h"
@@ -19,38 +23,7 @@ using NSSize = CGSize;
 using NSRect = CGRect;
 using NSTimeInterval = double;
 
-// ---- images and cursors ----
-class MACSIM_API NSImage {
- public:
-  // RGBA pixels (not premultiplied), rows top to bottom, at `pixelWidth` x `pixelHeight` for a size
-  // of `size` points.
-  NSImage(NSSize size, size_t pixelWidth, size_t pixelHeight, std::vector<uint8_t> rgba);
-  NSSize size() const { return size_; }
-  // A CGImage of the pixels (+1 for the caller, as the platform's is autoreleased), or NULL: fault
-  // point "NSImage.CGImageForProposedRect". The rect and context are ignored here.
-  CGImageRef CGImageForProposedRect(NSRect* proposedRect, const void* context, const void* hints) const;
-
- private:
-  NSSize size_;
-  size_t pixelWidth_, pixelHeight_;
-  std::vector<uint8_t> rgba_;
-};
-
-class MACSIM_API NSCursor {
- public:
-  NSCursor(std::string name, std::shared_ptr<NSImage> image, NSPoint hotSpot);
-  // The cursor the system shows now, whoever set it; nullptr when none is set.
-  static std::shared_ptr<NSCursor> currentSystemCursor();
-  // The image may be nullptr (a cursor without a usable image).
-  std::shared_ptr<NSImage> image() const { return image_; }
-  NSPoint hotSpot() const { return hotSpot_; }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string name_;
-  std::shared_ptr<NSImage> image_;
-  NSPoint hotSpot_;
-};
+// ---- images and cursors: appkit_image.h and appkit_cursor.h ----
 
 // ---- events ----
 class MACSIM_API NSEvent {
@@ -82,6 +55,27 @@ class MACSIM_API NSTimer : public std::enable_shared_from_this<NSTimer> {
 // ---- notifications ----
 inline constexpr const char* NSWorkspaceActiveSpaceDidChangeNotification = "NSWorkspaceActiveSpaceDidChangeNotification";
 
+// The workspace's application notifications; each carries the application (a
+// std::shared_ptr<NSRunningApplication>) in its userInfo under NSWorkspaceApplicationKey.
+inline constexpr const char* NSWorkspaceDidActivateApplicationNotification = "NSWorkspaceDidActivateApplicationNotification";
+inline constexpr const char* NSWorkspaceDidLaunchApplicationNotification = "NSWorkspaceDidLaunchApplicationNotification";
+inline constexpr const char* NSWorkspaceDidTerminateApplicationNotification = "NSWorkspaceDidTerminateApplicationNotification";
+inline constexpr const char* NSWorkspaceApplicationKey = "NSWorkspaceApplicationKey";
+
+// A posted notification. userInfo values are what the poster put there; a key may be missing.
+struct NSNotification {
+  std::string name;
+  const void* object = nullptr;
+  std::map<std::string, std::any> userInfo;
+
+  // The value under `key` when it is there and of type T.
+  template <class T>
+  const T* userInfoValue(const std::string& key) const {
+    auto it = userInfo.find(key);
+    return it == userInfo.end() ? nullptr : std::any_cast<T>(&it->second);
+  }
+};
+
 class MACSIM_API NSOperationQueue {
  public:
   static NSOperationQueue* mainQueue();  // blocks run on the main queue
@@ -94,10 +88,14 @@ class MACSIM_API NSNotificationCenter {
   // thread). The returned token is what removeObserver takes; the centre keeps it until removed.
   Observer addObserverForName(const std::string& name, const void* object, NSOperationQueue* queue,
                               std::function<void(const std::string& name)> block);
+  // The same, for a block that reads the whole notification (its userInfo).
+  Observer addObserverForName(const std::string& name, const void* object, NSOperationQueue* queue,
+                              std::function<void(const NSNotification& notification)> block);
   // After this returns, no block of the observer starts; one already running may finish.
   void removeObserver(const Observer& observer);
   // Delivers to every observer of `name`, each on its queue.
   void postNotificationName(const std::string& name, const void* object);
+  void postNotification(NSNotification notification);
   size_t observerCount(const std::string& name) const;
 
   struct State;
@@ -110,8 +108,20 @@ class MACSIM_API NSNotificationCenter {
 // NSWorkspace's notification centre ([[NSWorkspace sharedWorkspace] notificationCenter]).
 MACSIM_API NSNotificationCenter* NSWorkspaceNotificationCenter();
 
+// ---- threads ----
+class MACSIM_API NSThread {
+ public:
+  // Whether the caller runs on the process's main thread: the one marked as such for the main run
+  // loop, or, before any thread was marked, the process's first thread.
+  static bool isMainThread();
+};
+
 // ---- views and windows ----
 class NSView;
+class NSScreen;
+using NSWindowLevel = long;
+using NSWindowCollectionBehavior = unsigned long;
+using NSWindowOcclusionState = unsigned long;
 
 class MACSIM_API NSWindow {
  public:
@@ -119,9 +129,31 @@ class MACSIM_API NSWindow {
   bool isOnActiveSpace() const;
   void setOnActiveSpace(bool value);
 
+  // A window shown by the window server as window `number`, whose title bar (0: none) takes
+  // `titleBarHeight` points of its frame. Level, collection behaviour, mouse handling, order,
+  // frame and occlusion: appkit_window.h, appkit_window.cpp.
+  NSWindow(bool onActiveSpace, CGWindowID number, CGFloat titleBarHeight);
+  CGWindowID windowNumber() const { return number_; }
+  NSWindowLevel level() const;
+  void setLevel(NSWindowLevel level);
+  NSWindowCollectionBehavior collectionBehavior() const;
+  void setCollectionBehavior(NSWindowCollectionBehavior behavior);
+  bool ignoresMouseEvents() const;
+  void setIgnoresMouseEvents(bool ignores);
+  void orderBack(const void* sender);
+  NSRect frame() const;
+  NSRect contentRectForFrameRect(NSRect frame) const;
+  NSWindowOcclusionState occlusionState() const;
+  std::shared_ptr<NSScreen> screen() const;  // the screen holding most of the window; nullptr: none
+
  private:
   mutable std::mutex mutex_;
   bool onActiveSpace_;
+  CGWindowID number_ = 0;
+  CGFloat titleBarHeight_ = 0;
+  NSWindowLevel level_ = 0;
+  NSWindowCollectionBehavior collectionBehavior_ = 0;
+  bool ignoresMouseEvents_ = false;
 };
 
 class MACSIM_API NSView {
@@ -142,8 +174,7 @@ MACSIM_API uintptr_t register_view(std::shared_ptr<NSView> view);
 MACSIM_API void unregister_view(uintptr_t handle);
 MACSIM_API std::shared_ptr<NSView> live_view(const void* handle);
 
-// The cursor and the active space of the simulated session.
-MACSIM_API void set_system_cursor(std::shared_ptr<NSCursor> cursor);
+// The active space of the simulated session.
 // Changes the active space: posts NSWorkspaceActiveSpaceDidChangeNotification.
 MACSIM_API void change_active_space();
 

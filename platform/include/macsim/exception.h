@@ -19,6 +19,8 @@ class MACSIM_API NSException : public std::exception {
  public:
   // Records the call stack of the place that raised it.
   NSException(std::string name, std::string reason);
+  // With the call stack given, for tests of code that prints it.
+  NSException(std::string name, std::string reason, std::vector<std::string> callStackSymbols);
 
   [[noreturn]] static void raise(std::string name, std::string reason);
 
@@ -34,3 +36,9 @@ class MACSIM_API NSException : public std::exception {
 };
 
 }  // namespace macsim
+
+// The last-resort handler for a framework exception that nobody caught: it runs on the thread that
+// raised the exception, and the process then aborts as it would have without it. NULL removes it.
+using NSUncaughtExceptionHandler = void(const macsim::NSException& exception);
+MACSIM_API void NSSetUncaughtExceptionHandler(NSUncaughtExceptionHandler* handler);
+MACSIM_API NSUncaughtExceptionHandler* NSGetUncaughtExceptionHandler();

@@ -114,6 +114,8 @@ MACSIM_API extern const CFRunLoopMode kEventTrackingRunLoopMode;
 // calling thread is now the main thread.
 MACSIM_API bool set_main_thread();
 MACSIM_API bool is_main_thread();
+// Whether some thread has been marked as the main thread.
+MACSIM_API bool main_thread_marked();
 
 class MACSIM_API RunLoop {
  public:

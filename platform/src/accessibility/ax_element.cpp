@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "ax_element_handle.h"
 #include "macsim/accessibility.h"
 #include "macsim/faults.h"
 
@@ -185,6 +186,8 @@ AXElementId ax_element_id(AXUIElementRef element) {
   const AXUIElementImpl* handle = impl(element);
   return handle ? handle->target() : 0;
 }
+
+AXUIElementRef ax_new_element_handle(pid_t pid, AXElementId id) { return newElement(pid, id); }
 
 long ax_live_element_count() { return g_liveElements.load(std::memory_order_relaxed); }
 

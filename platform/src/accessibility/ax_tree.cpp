@@ -208,6 +208,20 @@ AXElementId AccessibilityTree::applicationOf(pid_t pid) const {
   return it == state_->applications.end() ? 0 : it->second;
 }
 
+pid_t AccessibilityTree::ownerOf(AXElementId id) const {
+  std::lock_guard lock(state_->mutex);
+  auto it = state_->nodes.find(id);
+  return it == state_->nodes.end() ? 0 : it->second.pid;
+}
+
+std::vector<AXElementId> AccessibilityTree::elementsOf(pid_t pid) const {
+  std::lock_guard lock(state_->mutex);
+  std::vector<AXElementId> ids;
+  for (const auto& [id, node] : state_->nodes)
+    if (node.pid == pid) ids.push_back(id);
+  return ids;
+}
+
 std::vector<AXWriteRecord> AccessibilityTree::writes() const {
   std::lock_guard lock(state_->mutex);
   return state_->writes;

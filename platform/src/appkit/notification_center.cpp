@@ -12,7 +12,7 @@ namespace {
 struct ObserverRecord {
   std::string name;
   NSOperationQueue* queue;
-  std::function<void(const std::string&)> block;
+  std::function<void(const NSNotification&)> block;
   std::recursive_mutex running;  // held while the block runs, so removal can wait for it
   std::atomic<bool> removed{false};
 };
@@ -31,9 +31,16 @@ NSOperationQueue* NSOperationQueue::mainQueue() {
 
 NSNotificationCenter::NSNotificationCenter() : state_(std::make_shared<State>()) {}
 
-NSNotificationCenter::Observer NSNotificationCenter::addObserverForName(const std::string& name, const void*,
+NSNotificationCenter::Observer NSNotificationCenter::addObserverForName(const std::string& name, const void* object,
                                                                         NSOperationQueue* queue,
                                                                         std::function<void(const std::string&)> block) {
+  return addObserverForName(name, object, queue,
+                            [block = std::move(block)](const NSNotification& notification) { block(notification.name); });
+}
+
+NSNotificationCenter::Observer NSNotificationCenter::addObserverForName(
+    const std::string& name, const void*, NSOperationQueue* queue,
+    std::function<void(const NSNotification&)> block) {
   auto record = std::make_shared<ObserverRecord>();
   record->name = name;
   record->queue = queue;
@@ -61,17 +68,22 @@ void NSNotificationCenter::removeObserver(const Observer& observer) {
   std::lock_guard running(record->running);
 }
 
-void NSNotificationCenter::postNotificationName(const std::string& name, const void*) {
+void NSNotificationCenter::postNotificationName(const std::string& name, const void* object) {
+  postNotification(NSNotification{name, object, {}});
+}
+
+void NSNotificationCenter::postNotification(NSNotification notification) {
   std::vector<std::shared_ptr<ObserverRecord>> targets;
   {
     std::lock_guard lock(state_->mutex);
     for (const auto& record : state_->observers)
-      if (record->name == name) targets.push_back(record);
+      if (record->name == notification.name) targets.push_back(record);
   }
+  auto shared = std::make_shared<const NSNotification>(std::move(notification));
   for (auto& record : targets) {
-    auto deliver = [record, name] {
+    auto deliver = [record, shared] {
       std::lock_guard running(record->running);
-      if (!record->removed) record->block(name);
+      if (!record->removed) record->block(*shared);
     };
     if (record->queue == NSOperationQueue::mainQueue())
       dispatch_async(dispatch_get_main_queue(), deliver);

@@ -3,8 +3,10 @@
 
 #include "macsim/appkit.h"
 #include "macsim/world.h"
+#include "macsim/faults.h"
 
 bool NSWindow::isOnActiveSpace() const {
+  macsim::fault_point("NSWindow.isOnActiveSpace");
   std::lock_guard lock(mutex_);
   return onActiveSpace_;
 }

@@ -172,6 +172,7 @@ CFMachPortRef CGEventTapCreate(CGEventTapLocation, CGEventTapPlacement place, CG
 }
 
 void CGEventTapEnable(CFMachPortRef port, bool enable) {
+  macsim::fault_point("CGEventTapEnable");
   TapImpl* tap = as_tap(port, "CGEventTapEnable");
   std::lock_guard lock(tap->mutex);
   if (tap->valid) tap->enabled = enable;

@@ -2,6 +2,7 @@
 #include "events_internal.h"
 
 #include "macsim/fatal.h"
+#include "macsim/faults.h"
 
 namespace macsim {
 
@@ -20,6 +21,7 @@ EventImpl* as_event(CGEventRef event, const char* caller) {
 using macsim::as_event;
 
 CGEventRef CGEventCreate(CGEventSourceRef) {
+  if (macsim::fault_point("CGEventCreate").is_null()) return nullptr;
   auto* event = new macsim::EventImpl;
   event->location = macsim::window_server().pointer();
   return event;

@@ -6,6 +6,7 @@
 #include "macsim/fatal.h"
 #include "macsim/runloop.h"
 #include "scheduler.h"
+#include "macsim/faults.h"
 
 using namespace macsim::dispatch_detail;
 using macsim::fatal;
@@ -95,7 +96,10 @@ dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta) {
   return sum < base || sum == DISPATCH_TIME_FOREVER ? DISPATCH_TIME_FOREVER - 1 : sum;
 }
 
-dispatch_queue_t dispatch_queue_create(const char* label, dispatch_queue_attr_t) { return create_serial_queue(label); }
+dispatch_queue_t dispatch_queue_create(const char* label, dispatch_queue_attr_t) {
+  if (macsim::fault_point("dispatch_queue_create").is_null()) return nullptr;
+  return create_serial_queue(label);
+}
 
 const char* dispatch_queue_get_label(dispatch_queue_t queue) {
   if (queue == DISPATCH_CURRENT_QUEUE_LABEL) queue = macsim::current_queue();

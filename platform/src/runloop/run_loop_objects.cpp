@@ -2,6 +2,7 @@
 
 #include "macsim/fatal.h"
 #include "run_loop_objects.h"
+#include "macsim/faults.h"
 
 namespace macsim::runloop_detail {
 
@@ -165,6 +166,7 @@ Boolean CFRunLoopSourceIsValid(CFRunLoopSourceRef source) {
 }
 
 void CFRunLoopAddSource(CFRunLoopRef loop, CFRunLoopSourceRef source, CFRunLoopMode mode) {
+  macsim::fault_point("CFRunLoopAddSource");
   auto* l = as_loop(loop, "CFRunLoopAddSource");
   auto* s = static_cast<SourceImpl*>(source);
   const std::string name = mode_name(mode);

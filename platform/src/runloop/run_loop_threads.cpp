@@ -50,6 +50,8 @@ bool set_main_thread() {
   return is_main_thread();
 }
 
+bool main_thread_marked() { return runloop_detail::g_main_thread_set.load(); }
+
 bool is_main_thread() {
   return runloop_detail::g_main_thread_set.load() &&
          runloop_detail::g_main_thread.load() == std::this_thread::get_id();

@@ -1,4 +1,5 @@
 #include "macsim/appkit_workspace.h"
+#include "macsim/faults.h"
 
 using macsim::applications;
 
@@ -24,6 +25,7 @@ NSWorkspace* NSWorkspace::sharedWorkspace() {
 }
 
 std::vector<std::shared_ptr<NSRunningApplication>> NSWorkspace::runningApplications() const {
+  macsim::fault_point("NSWorkspace.runningApplications");
   std::vector<std::shared_ptr<NSRunningApplication>> result;
   for (auto& details : applications().list()) result.push_back(std::make_shared<NSRunningApplication>(std::move(details)));
   return result;

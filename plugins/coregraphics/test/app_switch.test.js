@@ -84,25 +84,80 @@ test('the tap writes nothing about ordinary keys', () => {
   assert.deepEqual(lines, ['Event tap started successfully', 'Event tap blocked Cmd+Tab', 'Event tap stopped']);
 });
 
-test('two JavaScript threads starting at once install one tap', async () => {
+// A Worker that runs `body` (with h = helpers, parentPort) and stays alive until told to end; its
+// exit is listened for from its creation on.
+function helperWorker(body) {
   const { Worker } = require('node:worker_threads');
-  const { sleep, waitFor } = require('./helpers.js');
-  freshWorld();
-  host.faults.set('CGEventTapCreate', { kind: 'hold' });
-  const starter = `
+  const worker = new Worker(`
     const { parentPort } = require('node:worker_threads');
     const h = require(${JSON.stringify(require.resolve('./helpers.js'))});
-    parentPort.postMessage(h.framepump.startAppSwitchingPrevention());
-  `;
-  const workers = [new Worker(starter, { eval: true })];
+    parentPort.on('message', (m) => { if (m === 'end') parentPort.close(); });
+    ${body}
+  `, { eval: true });
+  const exited = new Promise((resolve) => worker.once('exit', resolve));
+  const messages = [];
+  const waiting = [];
+  worker.on('message', (m) => (waiting.length ? waiting.shift()(m) : messages.push(m)));
+  const next = () => (messages.length ? Promise.resolve(messages.shift()) : new Promise((resolve) => waiting.push(resolve)));
+  const end = () => { worker.postMessage('end'); return exited; };
+  return { worker, exited, next, end };
+}
+
+test('two JavaScript threads starting at once install one tap', async () => {
+  const { waitFor } = require('./helpers.js');
+  freshWorld();
+  host.faults.set('CGEventTapCreate', { kind: 'hold' });
+  const starter = 'parentPort.postMessage(h.framepump.startAppSwitchingPrevention());';
+  const workers = [helperWorker(starter)];
   await waitFor(() => host.faults.held('CGEventTapCreate') === 1);
-  workers.push(new Worker(starter, { eval: true }));
-  await sleep(300);  // the second thread reaches its start (and, unguarded, the tap creation too)
+  workers.push(helperWorker(starter));
+  await new Promise((resolve) => setTimeout(resolve, 300));  // the second thread reaches its start
   host.faults.clear('CGEventTapCreate');
-  const results = await Promise.all(workers.map((w) => new Promise((resolve) => w.once('message', resolve))));
-  await Promise.all(workers.map((w) => new Promise((resolve) => w.once('exit', resolve))));
-  assert.deepEqual(results, [true, true]);
+  assert.deepEqual(await Promise.all(workers.map((w) => w.next())), [true, true]);
   assert.equal(host.eventTaps.count(), 1);
+  await Promise.all(workers.map((w) => w.end()));
+  assert.equal(host.eventTaps.count(), 0, 'the tap ended with the Worker that started it');
+});
+
+test('a tap started in a Worker ends with the Worker; the main thread then gets a tap of its own', async () => {
+  freshWorld();
+  const worker = helperWorker('parentPort.postMessage(h.framepump.startAppSwitchingPrevention());');
+  assert.equal(await worker.next(), true);
+  assert.equal(host.eventTaps.count(), 1);
+  await worker.end();
+  assert.equal(host.eventTaps.count(), 0);
+  assert.equal(framepump.startAppSwitchingPrevention(), true);
+  assert.equal(host.eventTaps.count(), 1);
+  assert.equal(await host.eventTaps.postKey({ keyCode: TAB, flags: COMMAND }), 'swallowed');
   framepump.stopAppSwitchingPrevention();
-  assert.equal(host.eventTaps.enabledCount(), 0);
+  assert.equal(host.eventTaps.count(), 0);
+  assert.equal(await host.eventTaps.postKey({ keyCode: TAB, flags: COMMAND }), 'passed');
+});
+
+test('the main thread can stop a tap that a living Worker started; a Worker that did not start it leaves it', async () => {
+  freshWorld();
+  const owner = helperWorker('parentPort.postMessage(h.framepump.startAppSwitchingPrevention());');
+  assert.equal(await owner.next(), true);
+  const bystander = helperWorker('parentPort.postMessage(h.framepump.startAppSwitchingPrevention());');
+  assert.equal(await bystander.next(), true, 'already active');
+  await bystander.end();
+  assert.equal(host.eventTaps.enabledCount(), 1);
+  framepump.stopAppSwitchingPrevention();
+  assert.equal(host.eventTaps.count(), 0);
+  assert.equal(framepump.startAppSwitchingPrevention(), true, 'a new tap on this thread');
+  await owner.end();
+  assert.equal(host.eventTaps.count(), 1, "the Worker's end leaves the main thread's tap");
+  framepump.stopAppSwitchingPrevention();
+});
+
+test('a framework exception at any step of a start leaves nothing installed', async () => {
+  for (const fault of ['CGEventTapCreate', 'CFMachPortCreateRunLoopSource', 'CFRunLoopAddSource', 'CGEventTapEnable']) {
+    freshWorld();
+    host.faults.set(fault, { kind: 'raise', reason: 'boom', times: 1 });
+    assert.equal(framepump.startAppSwitchingPrevention(), false, fault);
+    assert.equal(host.eventTaps.count(), 0, fault);
+    assert.equal(await host.eventTaps.postKey({ keyCode: TAB, flags: COMMAND }), 'passed', fault);
+    assert.equal(framepump.startAppSwitchingPrevention(), true, `${fault}: a later start works`);
+    framepump.stopAppSwitchingPrevention();
+  }
 });

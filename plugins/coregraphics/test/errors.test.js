@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { host, framepump, sleep, waitFor, freshWorld, recordingStream } = require('./helpers.js');
+const { host, framepump, sleep, waitFor, freshWorld, recordingStream, captureFrames } = require('./helpers.js');
 
 test('a window that disappears pauses the stream once; its return resumes it once', async () => {
   freshWorld({ scale: 1 });
@@ -15,11 +15,10 @@ test('a window that disappears pauses the stream once; its return resumes it onc
   assert.deepEqual(of('status').map((s) => s.word), ['paused']);
   const frames = of('frame').length;
   host.windows.add({ id: 77, pid: 1, owner: 'A', bounds: [0, 0, 400, 300] });
-  await waitFor(() => of('status').length >= 2);
-  await sleep(100);
+  await waitFor(() => of('status').length >= 2 && of('frame').length > frames);
+  await sleep(100);  // time for another status, which must not come
   stream.stop();
   assert.deepEqual(of('status').map((s) => s.word), ['paused', 'resumed']);
-  assert.ok(of('frame').length > frames);
   assert.equal(of('error').length, 0, 'a missing image is not an error');
 });
 
@@ -123,20 +122,21 @@ test('the global shutdown flag silences onError and onStatus, not frames, onStar
   framepump.setGlobalShutdownFlag('yes');  // not a boolean: ignored
   const denied = recordingStream({ windowId: w });
   framepump.setGlobalShutdownFlag(true);
+  const grabs = host.faults.count('CGPreflightScreenCaptureAccess');
   denied.stream.start();
-  await sleep(150);
+  // Ticks without the permission, each of which would raise 6003 without the flag.
+  await waitFor(() => host.faults.count('CGPreflightScreenCaptureAccess') >= grabs + 3);
   denied.stream.stop();
-  await sleep(20);
+  await waitFor(() => denied.of('start').length === 1 && denied.of('stop').length === 1);
   assert.equal(denied.of('error').length, 0);
-  assert.equal(denied.of('start').length, 1);
-  assert.equal(denied.of('stop').length, 1);
 
   host.permissions.set({ screenRecording: true });
   const paused = recordingStream({ windowId: w });
   paused.stream.start();
   await waitFor(() => paused.of('frame').length >= 1);
   host.windows.remove(w);
-  await sleep(100);
+  const failing = host.faults.count('CGWindowListCreateImage');
+  await waitFor(() => host.faults.count('CGWindowListCreateImage') >= failing + 2);  // grabs that yield nothing
   framepump.setGlobalShutdownFlag(false);
   host.windows.add({ id: 12, pid: 1, owner: 'A', bounds: [0, 0, 400, 300] });
   const frames = paused.of('frame').length;
@@ -158,10 +158,62 @@ test('a stream without onFrame takes frames and drops them without errors', asyn
   const errors = [];
   const stream = new framepump.CoreGraphicsStream({ windowId: w, onError: (e) => errors.push(e) });
   const before = framepump.getBufferPoolStats();
+  const taken = (stats) => stats.totalReused + stats.totalAllocated;
   stream.start();
-  await sleep(150);
+  await waitFor(() => taken(framepump.getBufferPoolStats()) >= taken(before) + 3);
   stream.stop();
-  const after = framepump.getBufferPoolStats();
-  assert.ok(after.totalReused + after.totalAllocated > before.totalReused + before.totalAllocated);
   assert.equal(errors.length, 0);
+});
+
+test('memory that cannot be had for the bitmap raises 5003, and for the frame copy 7003', async () => {
+  freshWorld({ scale: 1 });
+  // A size no other test of this file uses, so the pool has no idle bitmap of its class.
+  const w = host.windows.add({ pid: 1, owner: 'A', bounds: [0, 0, 1234, 777] });
+  const kept = [];  // frames JavaScript holds on to: their copies cannot be recycled
+  const { stream, of, log } = recordingStream({ windowId: w });
+  host.faults.set('malloc_zone_malloc', { kind: 'null' });
+  stream.start();
+  await waitFor(() => of('error').length >= 1);
+  assert.deepEqual([of('error')[0].error.code, of('error')[0].error.message], [5003, 'Failed to get buffer from pool']);
+  assert.equal(of('frame').length, 0);
+  host.faults.clear('malloc_zone_malloc');
+  await waitFor(() => of('frame').length >= 1);
+  // The pool now reuses its bitmap; the copies of the frames held here are not given back.
+  kept.push(...of('frame').map((f) => f.buffer));
+  log.length = 0;
+  host.faults.set('malloc_zone_malloc', { kind: 'null' });
+  await waitFor(() => of('error').length >= 1);
+  stream.stop();
+  host.faults.clear('malloc_zone_malloc');
+  const error = of('error').find((e) => e.error.code !== 5003).error;
+  assert.deepEqual([error.code, error.message], [7003, 'Failed to allocate buffer copy for frame callback']);
+  assert.ok(kept.length >= 1);
+});
+
+test('a capture queue that cannot be made: start captures nothing and nothing breaks', async () => {
+  freshWorld({ scale: 1 });
+  const w = host.windows.add({ pid: 1, owner: 'A', bounds: [0, 0, 400, 300] });
+  host.faults.set('dispatch_queue_create', { kind: 'null', times: 1 });
+  const { stream, of } = recordingStream({ windowId: w });
+  stream.start();
+  stream.stop();
+  await sleep(50);
+  assert.deepEqual([of('start').length, of('frame').length, of('stop').length], [0, 0, 0]);
+  const working = await captureFrames({ windowId: w }, 1);
+  assert.equal(working.of('frame').length >= 1, true, 'a later stream captures');
+});
+
+test('an event that cannot be made leaves the cursor out; a mouse location that raises is skipped', async () => {
+  freshWorld({ scale: 1 });
+  host.mouse.set(200, 200);
+  host.faults.set('CGEventCreate', { kind: 'null' });
+  host.faults.set('NSEvent.mouseLocation', { kind: 'raise', reason: 'boom' });
+  const { stream, of } = recordingStream({ showCursor: true, frameRate: 60 });
+  stream.start();
+  await waitFor(() => of('frame').length >= 2 && host.faults.count('NSEvent.mouseLocation') >= 2);
+  stream.stop();
+  host.faults.clear('CGEventCreate');
+  host.faults.clear('NSEvent.mouseLocation');
+  assert.ok(host.faults.count('CGEventCreate') >= 1, 'the cursor drawing asked for an event');
+  assert.equal(of('error').length, 0);
 });

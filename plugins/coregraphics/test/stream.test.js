@@ -24,7 +24,8 @@ test('start and stop call onStart, frames, then onStop once, with no arguments',
   await waitFor(() => of('frame').length >= 2);
   stream.stop();
   stream.stop();  // not capturing: no second onStop
-  await sleep(50);
+  await waitFor(() => of('stop').length >= 1);
+  await sleep(50);  // time for a second onStop, which must not come
   assert.equal(log[0].type, 'start');
   assert.equal(of('start').length, 1);
   assert.equal(of('stop').length, 1);
@@ -74,15 +75,46 @@ for (const c of windowSizes) {
   });
 }
 
-test('a stream made without options captures the main display at 1280x720 and calls nothing', async () => {
-  freshWorld({ scale: 1 });
-  const stream = new framepump.CoreGraphicsStream();
-  const before = framepump.getBufferPoolStats();
-  stream.start();
-  await sleep(150);
-  stream.stop();
-  const after = framepump.getBufferPoolStats();
-  assert.ok(after.totalAllocated + after.totalReused > before.totalAllocated + before.totalReused, 'frames were taken');
+// Runs `script` in a child with diagnostic lines on (they are switched once per process) and
+// returns the lines; `stopWhenTaken(stream)` stops a stream once it has taken a frame.
+function diagnosticLines(script) {
+  const { spawnSync } = require('node:child_process');
+  const helpers = JSON.stringify(require.resolve('./helpers.js'));
+  const source = `
+    const h = require(${helpers});
+    h.freshWorld({ scale: 1 });
+    const taken = () => { const s = h.framepump.getBufferPoolStats(); return s.totalAllocated + s.totalReused; };
+    function stopWhenTaken(stream) {
+      const before = taken();
+      const timer = setInterval(() => { if (taken() > before) { clearInterval(timer); stream.stop(); } }, 5);
+    }
+    ${script}`;
+  const run = spawnSync(process.execPath, ['-e', source], { env: { ...process.env, COREGRAPHICS_DEBUG: '1' }, encoding: 'utf8', timeout: 20000 });
+  assert.equal(run.status, 0, run.stderr);
+  return run.stderr.split('\n');
+}
+
+test('a stream made without options captures the main display at 1280x720, 30 a second, and calls nothing', () => {
+  const lines = diagnosticLines('const s = new h.framepump.CoreGraphicsStream(); s.start(); stopWhenTaken(s);');
+  assert.ok(lines.includes('CoreGraphics: Options: width=1280, height=720, frame_rate=30, pixel_format=0, window_id=0, show_cursor=1'));
+  assert.ok(lines.includes('CoreGraphics: frameInterval=33333333 ns'));
+  assert.ok(lines.includes('CoreGraphics: Requesting buffer of size 3686400 bytes (capture: 1280x720)'));
+  assert.ok(!lines.some((line) => line.includes('Sending frame to JS')), 'no callback, nothing sent');
+});
+
+test('start(640, 480, 15) sets 15 frames a second; start(640, 480) reads nothing', () => {
+  const lines = diagnosticLines(`
+    const s = new h.framepump.CoreGraphicsStream({ showCursor: false });
+    s.start(640, 480);
+    s.stop();
+    s.start(640, 480, 15);
+    stopWhenTaken(s);`);
+  assert.deepEqual(lines.filter((line) => line.startsWith('CoreGraphics: Parameters')),
+    ['CoreGraphics: Parameters - width=640, height=480, frameRate=15']);
+  assert.deepEqual(lines.filter((line) => line.startsWith('CoreGraphics: frameInterval')),
+    ['CoreGraphics: frameInterval=33333333 ns', 'CoreGraphics: frameInterval=66666666 ns']);
+  // The size stays the options' 1280 x 720.
+  assert.ok(lines.includes('CoreGraphics: Requesting buffer of size 3686400 bytes (capture: 1280x720)'));
 });
 
 test('display capture without ids stretches the main display to the options size', async () => {
@@ -130,9 +162,8 @@ test('the cursor is drawn into display frames: the fallback arrow, then the syst
   assert.deepEqual(pixelAt(of('frame').at(-1), 962, 548), [255, 255, 255]);
   host.cursor.set({ width: 8, height: 8, hotSpot: [0, 0], color: [255, 0, 0, 255] });
   host.mouse.set(100, 100);  // the sampling timer takes the cursor when the mouse moves
-  await sleep(60);
-  const count = of('frame').length;
-  await waitFor(() => of('frame').length > count + 1);
+  const red = (f) => JSON.stringify(pixelAt(f, 103, 103)) === JSON.stringify([255, 0, 0]);
+  await waitFor(() => red(of('frame').at(-1)));
   stream.stop();
   const frame = of('frame').at(-1);
   assert.deepEqual(pixelAt(frame, 103, 103), [255, 0, 0]);
@@ -200,7 +231,8 @@ test('a frame rate of 0 takes the start frames and then no more', async () => {
   const w = host.windows.add({ pid: 1, owner: 'A', bounds: [0, 0, 200, 100] });
   const { stream, of } = recordingStream({ windowId: w, frameRate: 0 });
   stream.start();
-  await sleep(200);
+  await waitFor(() => of('frame').length >= 2);
+  await sleep(200);  // time for a third, which must not come
   stream.stop();
   assert.equal(of('frame').length, 2);
 });
@@ -213,7 +245,11 @@ test('a window that grows by 5 points keeps its size; by 6 points it changes wit
   await waitFor(() => of('frame').length >= 1);
   assert.deepEqual([of('frame')[0].width, of('frame')[0].height], [1280, 596]);
   host.windows.update(w, { bounds: [0, 0, 1505, 700] });
-  await sleep(1200);
+  // A resize check reads the window list; the frames after it keep the size.
+  const listReads = host.faults.count('CGWindowListCopyWindowInfo');
+  await waitFor(() => host.faults.count('CGWindowListCopyWindowInfo') > listReads);
+  const framesAfterCheck = of('frame').length;
+  await waitFor(() => of('frame').length > framesAfterCheck);
   assert.equal(of('frame').at(-1).nativeWidth, 1500);
   host.windows.update(w, { bounds: [0, 0, 1506, 700] });
   await waitFor(() => of('frame').at(-1).nativeWidth === 1506);
@@ -247,4 +283,23 @@ test('loading the addon again after the require cache was cleared neither aborts
   assert.equal(run.signal, null, run.stderr);
   assert.equal(run.status, 0, run.stderr);
   assert.equal(run.stdout.trim(), 'true function');
+});
+
+test('while JavaScript is stalled, at most a few frames wait for it; the rest are dropped', async () => {
+  freshWorld({ scale: 1 });
+  const w = host.windows.add({ pid: 1, owner: 'A', bounds: [0, 0, 640, 360] });
+  const { stream, of } = recordingStream({ windowId: w, frameRate: 120 });
+  stream.start();
+  await waitFor(() => of('frame').length >= 1);
+  const before = of('frame').length;
+  const taken = () => { const s = framepump.getBufferPoolStats(); return s.totalAllocated + s.totalReused; };
+  const grabsBefore = taken();
+  const stallUntil = Date.now() + 500;
+  while (Date.now() < stallUntil || taken() < grabsBefore + 20);  // the capture queue goes on meanwhile
+  stream.stop();
+  await waitFor(() => of('stop').length === 1);
+  await sleep(100);  // anything still queued arrives
+  const delivered = of('frame').length - before;
+  assert.ok(delivered <= 4 + 1, `${delivered} frames were queued during the stall`);
+  assert.equal(of('error').length, 0, 'a dropped frame is not an error');
 });

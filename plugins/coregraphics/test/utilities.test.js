@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { host, framepump, sleep, waitFor, freshWorld } = require('./helpers.js');
+const { host, framepump, sleep, waitFor, freshWorld, recordingStream } = require('./helpers.js');
 
 test('hasScreenRecordingPermission reads the permission without prompting', () => {
   freshWorld({ screenRecording: false });
@@ -139,6 +139,7 @@ test('a framework exception in a utility gives its neutral result instead of cra
   freshWorld();
   const w = host.windows.add({ pid: 42, owner: 'Notes', bounds: [0, 0, 400, 300] });
   host.apps.add({ pid: 42, name: 'Notes' });
+  const away = host.views.create({ onActiveSpace: false });
   const raise = (name) => host.faults.set(name, { kind: 'raise', reason: 'boom', times: 1 });
   const cases = [
     ['CGPreflightScreenCaptureAccess', () => framepump.hasScreenRecordingPermission(), false],
@@ -146,6 +147,8 @@ test('a framework exception in a utility gives its neutral result instead of cra
     ['CGWindowListCopyWindowInfo', () => framepump.captureTargetExists('window', 9999), true],
     ['CGGetOnlineDisplayList', () => framepump.captureTargetExists('display', 77), true],
     ['CFMachPortCreateRunLoopSource', () => framepump.startAppSwitchingPrevention(), false],
+    ['NSWorkspace.runningApplications', () => framepump.focusWindow(w), false],
+    ['NSWindow.isOnActiveSpace', () => framepump.isWindowOnActiveSpace(away), true],
   ];
   for (const [fault, call, expected] of cases) {
     raise(fault);
@@ -153,16 +156,26 @@ test('a framework exception in a utility gives its neutral result instead of cra
   }
   assert.equal(host.eventTaps.enabledCount(), 0, 'a failed start leaves no tap filtering');
 
-  // A stream whose start meets one, and a cursor sample that meets one on the run loop.
+  // A stream whose start meets one survives it and can start again.
   raise('CGWindowListCopyWindowInfo');
-  const stream = new framepump.CoreGraphicsStream({ windowId: w });
-  stream.start();
-  stream.stop();
+  const windowCapture = recordingStream({ windowId: w });
+  windowCapture.stream.start();
+  windowCapture.stream.stop();
+  assert.equal(host.faults.count('CGWindowListCopyWindowInfo') >= 1, true);
+  windowCapture.stream.start();
+  await waitFor(() => windowCapture.of('frame').length >= 1);
+  windowCapture.stream.stop();
+
+  // A cursor sample that meets one on the run loop is skipped; sampling and capture go on.
   host.faults.set('NSCursor.currentSystemCursor', { kind: 'raise', reason: 'boom' });
-  const display = new framepump.CoreGraphicsStream({});
+  const display = recordingStream({});
   host.mouse.set(10, 10);
-  await sleep(60);
+  await waitFor(() => host.faults.count('NSCursor.currentSystemCursor') >= 1);
+  host.mouse.set(20, 20);
+  await waitFor(() => host.faults.count('NSCursor.currentSystemCursor') >= 2);
   host.faults.clear('NSCursor.currentSystemCursor');
-  display.start();
-  display.stop();
+  display.stream.start();
+  await waitFor(() => display.of('frame').length >= 1);
+  display.stream.stop();
+  assert.equal(display.of('error').length, 0);
 });

@@ -185,3 +185,17 @@ test('accessibility failures are not reported: the action still answers true', (
   host.faults.set('AXUIElementCopyAttributeValues', { kind: 'status', status: -25204 });
   assert.equal(panescout.minimizeWindow(windowId), false, 'no windows could be read');
 });
+
+test('actions and UI frames of a window whose owner pid is missing, mistyped or not a process', () => {
+  host.ax.addWindow(NOTES, { frame: FRAME });
+  for (const ownerPid of [undefined, 'Notes', -5, 0]) {
+    host.windows.setKeyOverride(windowId, 'kCGWindowOwnerPID', ownerPid);
+    for (const act of ['focusWindow', 'minimizeWindow', 'maximizeWindow'])
+      assert.equal(panescout[act](windowId), false, `${act} with owner pid ${ownerPid}`);
+    if (ownerPid === undefined || ownerPid === 'Notes')
+      assert.equal(panescout.getWindowUIFrames(windowId), null, `UI frames with owner pid ${ownerPid}`);
+  }
+  assert.deepEqual(host.apps.activations(), []);
+  assert.deepEqual(host.ax.writes(), []);
+  assert.deepEqual(host.ax.actions(), []);
+});

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "macsim/malloc.h"
+
 namespace {
 
 using Stats = std::map<std::string, size_t>;
@@ -64,7 +66,7 @@ TEST(BufferPool, ClassAskedForOnceCountsAsActive) {
   uint8_t* kept = pool.getBuffer(70000);
   pool.returnBuffer(pool.getBuffer(10), 10);
   EXPECT_EQ(pool.getStats(), stats(2, 2, 1, 0));
-  delete[] kept;
+  malloc_zone_free(malloc_default_zone(), kept);
 }
 
 TEST(BufferPool, RequestTooLargeToRoundUpGivesNoBuffer) {

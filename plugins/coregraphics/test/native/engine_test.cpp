@@ -19,14 +19,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Takes each call at once, as a JavaScript thread that keeps up would (a frame it keeps is no
+// longer in flight), unless told to hold them.
 class RecordingHandle : public CallbackHandle {
  public:
   int queue(std::unique_ptr<CallRecord>& record) override {
     std::lock_guard lock(mutex_);
     if (failWith_) return failWith_;
+    if (!holding_ && record->framesInFlight) --*std::exchange(record->framesInFlight, nullptr);
     records_.push_back(std::move(record));
     changed_.notify_all();
     return 0;
+  }
+  // Calls stay queued (their frames in flight) until deliverHeld().
+  void hold() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+  }
+  void deliverHeld() {
+    std::lock_guard lock(mutex_);
+    holding_ = false;
+    for (auto& r : records_)
+      if (r->framesInFlight) --*std::exchange(r->framesInFlight, nullptr);
   }
   void failWith(int status) {
     std::lock_guard lock(mutex_);
@@ -65,6 +79,7 @@ class RecordingHandle : public CallbackHandle {
   std::condition_variable changed_;
   std::vector<std::unique_ptr<CallRecord>> records_;
   int failWith_ = 0;
+  bool holding_ = false;
 };
 
 class Engine : public ::testing::Test {
@@ -183,6 +198,21 @@ TEST_F(Engine, FramesFromManyStreamsShareThePoolSafely) {
     e->setDimensions(640, 480);
   }
   for (auto& e : engines) e->stopCapture();
+}
+
+TEST_F(Engine, FramesBeyondTheBoundInFlightAreDroppedAndCounted) {
+  frames.hold();  // JavaScript falls behind: nothing is taken
+  auto engine = CoreGraphicsDelegate::initWithOptions(options());
+  std::vector<uint8_t> pixels(4 * 4 * 4, 9);
+  const CoreGraphicsFrameData frame{pixels.data(), 16, 4, 4};
+  for (int i = 0; i < 10; ++i) engine->callOnFrame(frame);
+  EXPECT_EQ(frames.count(), kMaxFramesInFlight);
+  EXPECT_EQ(engine->droppedFrames(), 10 - kMaxFramesInFlight);
+  EXPECT_EQ(errors.count(), 0u) << "a dropped frame is not an error";
+  frames.deliverHeld();  // it catches up: frames flow again
+  engine->callOnFrame(frame);
+  EXPECT_EQ(frames.count(), kMaxFramesInFlight + 1);
+  EXPECT_EQ(engine->droppedFrames(), 10 - kMaxFramesInFlight);
 }
 
 TEST_F(Engine, HandOffRefusesInvalidFramesWithTheirCodes) {

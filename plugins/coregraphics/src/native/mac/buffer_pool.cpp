@@ -1,6 +1,6 @@
 #include "buffer_pool.h"
 
-#include <new>
+#include "macsim/malloc.h"
 
 CoreGraphicsBufferPool& globalBufferPool = *new CoreGraphicsBufferPool;
 
@@ -11,7 +11,7 @@ size_t CoreGraphicsBufferPool::sizeClass(size_t size) {
 
 CoreGraphicsBufferPool::~CoreGraphicsBufferPool() {
   for (auto& [cls, idle] : pools_) {
-    for (uint8_t* buffer : idle) delete[] buffer;
+    for (uint8_t* buffer : idle) malloc_zone_free(malloc_default_zone(), buffer);
   }
 }
 
@@ -26,7 +26,7 @@ uint8_t* CoreGraphicsBufferPool::getBuffer(size_t size) {
     return buffer;
   }
   if (cls == 0 && size != 0) return nullptr;  // the request cannot be rounded up to a class
-  uint8_t* buffer = new (std::nothrow) uint8_t[cls == 0 ? 1 : cls];
+  auto* buffer = static_cast<uint8_t*>(malloc_zone_malloc(malloc_default_zone(), cls == 0 ? 1 : cls));
   if (buffer) ++allocated_;
   return buffer;
 }
@@ -38,7 +38,7 @@ void CoreGraphicsBufferPool::returnBuffer(uint8_t* buffer, size_t size) {
   if (idle.size() < kMaxIdlePerClass)
     idle.push_back(buffer);
   else
-    delete[] buffer;
+    malloc_zone_free(malloc_default_zone(), buffer);
 }
 
 std::map<std::string, size_t> CoreGraphicsBufferPool::getStats() const {

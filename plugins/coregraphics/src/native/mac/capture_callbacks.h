@@ -3,6 +3,7 @@
 // recorder in native tests).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -19,9 +20,13 @@ struct CoreGraphicsFrameData {
 };
 
 struct CallRecord {
-  enum class Kind { start, stop, error, status, frame };
+  // notify: a call with no arguments that is not a stream's (an active-space change).
+  enum class Kind { start, stop, error, status, frame, notify };
   explicit CallRecord(Kind k) : kind(k) {}
-  ~CallRecord() { release_frame_copy(pixels, length); }
+  ~CallRecord() {
+    release_frame_copy(pixels, length);
+    if (framesInFlight) --*framesInFlight;
+  }
   CallRecord(const CallRecord&) = delete;
   CallRecord& operator=(const CallRecord&) = delete;
 
@@ -39,6 +44,9 @@ struct CallRecord {
   int32_t native_width = 0;
   int32_t native_height = 0;
   int32_t bytes_per_row = 0;
+  // frame: the sender's count of frames handed on and not yet delivered or dropped, lowered when
+  // this record ends.
+  std::shared_ptr<std::atomic<uint32_t>> framesInFlight;
 };
 
 class CallbackHandle {
@@ -51,6 +59,9 @@ class CallbackHandle {
 
 // Frames larger than this are refused at the hand-off.
 inline constexpr uint64_t kMaxFrameBytes = 104857600;
+// Frames of one stream on their way to JavaScript at most: while JavaScript is this far behind, new
+// frames are dropped (and counted) instead of queueing pixel copies without bound.
+inline constexpr uint32_t kMaxFramesInFlight = 4;
 
 // Error codes raised with callOnError, grouped by stage: 2 drawing, 3 the frame as a whole,
 // 4 grabbing, 5 bitmap resources, 6 permission and resize checks, 7 frame hand-off.

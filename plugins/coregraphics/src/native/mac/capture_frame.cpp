@@ -8,6 +8,7 @@
 #include "framepump_state.h"
 #include "macsim/autorelease.h"
 #include "macsim/exception.h"
+#include "node_support/window_list_entry.h"
 
 namespace {
 
@@ -40,29 +41,19 @@ struct FrameResources {
   }
 };
 
-bool read_int32(CFDictionaryRef entry, CFStringRef key, int32_t& out) {
-  CFTypeRef value = CFDictionaryGetValue(entry, key);
-  if (!value || CFGetTypeID(value) != CFNumberGetTypeID()) return false;
-  CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &out);
-  return true;
-}
-
 // The on-screen windows of every process but `excludePid`, front to back, as CFNumbers.
 CFArrayRef windows_without_process(int32_t excludePid) {
-  CFArrayRef list = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
+  auto list = node_support::CopyWindowList(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
   if (!list) return nullptr;
   CFMutableArrayRef ids = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-  for (CFIndex i = 0; i < CFArrayGetCount(list); ++i) {
-    auto entry = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(list, i));
-    if (CFGetTypeID(entry) != CFDictionaryGetTypeID()) continue;
-    int32_t pid = 0, number = 0;
-    if (!read_int32(entry, kCGWindowOwnerPID, pid) || !read_int32(entry, kCGWindowNumber, number)) continue;
-    if (pid == excludePid || number < 1) continue;
+  for (const auto& entry : *list) {
+    if (!entry.ownerPid || !entry.number) continue;
+    int32_t number = static_cast<int32_t>(*entry.number);
+    if (*entry.ownerPid == excludePid || number < 1) continue;
     CFNumberRef id = CFNumberCreate(nullptr, kCFNumberSInt32Type, &number);
     CFArrayAppendValue(ids, id);
     CFRelease(id);
   }
-  CFRelease(list);
   if (CFArrayGetCount(ids) == 0) {
     CFRelease(ids);
     return nullptr;
@@ -82,16 +73,6 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
-
-bool CoreGraphicsDelegate::statusAllowed() const {
-  return options_.on_status && !global_shutdown_flag && !env_torn_down;
-}
-
-void CoreGraphicsDelegate::queueStatus(bool paused) {
-  auto record = std::make_unique<CallRecord>(CallRecord::Kind::status);
-  record->word = paused ? "paused" : "resumed";
-  options_.on_status->queue(record);  // a status call that cannot be queued is dropped
-}
 
 CGImageRef CoreGraphicsDelegate::grabImage(CGDirectDisplayID& display, bool& ended) {
   CGImageRef image = nullptr;
@@ -145,6 +126,16 @@ CGImageRef CoreGraphicsDelegate::grabImage(CGDirectDisplayID& display, bool& end
   return image;
 }
 
+bool CoreGraphicsDelegate::statusAllowed() const {
+  return options_.on_status && !global_shutdown_flag && !env_torn_down;
+}
+
+void CoreGraphicsDelegate::queueStatus(bool paused) {
+  auto record = std::make_unique<CallRecord>(CallRecord::Kind::status);
+  record->word = paused ? "paused" : "resumed";
+  options_.on_status->queue(record);  // a status call that cannot be queued is dropped
+}
+
 void CoreGraphicsDelegate::takeFailurePath() {
   const uint64_t now = now_since_reference_date_ns();
   if (now - lastFailureNs_ > kFailureLogIntervalNs) {
@@ -172,28 +163,85 @@ void CoreGraphicsDelegate::captureFrame() {
   }
 }
 
-void CoreGraphicsDelegate::captureFrameSteps() {
-  FrameResources frame{pool_};
+// What the steps of one frame hand each other; its resources are released on every path out.
+struct CoreGraphicsDelegate::FrameWork {
+  explicit FrameWork(CoreGraphicsBufferPool& pool) : resources{pool} {}
+  FrameResources resources;
   CGDirectDisplayID display = 0;
-  bool ended = false;
-  frame.image = grabImage(display, ended);
-  if (ended) return;
-  if (!frame.image) return takeFailurePath();
+  int32_t width = 0;
+  int32_t height = 0;
+};
 
-  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Creating color space and context");
+// One step of a frame. A step returns false to end the frame (having reported what it must). A
+// framework exception inside it ends the frame too: with the step's diagnostic line and, when the
+// step has an error code, that error with the exception's reason after `errorPrefix`. Exceptions
+// outside the steps end the frame as error 3001.
+struct CoreGraphicsDelegate::FrameStep {
+  bool (CoreGraphicsDelegate::*run)(FrameWork&);
+  const char* exceptionLine;  // printf format with the reason; none: the step reports its own
+  int32_t errorCode;          // 0: the exception is only written
+  const char* errorPrefix;
+  bool goesOnAfterException = false;
+};
+
+namespace {
+using Delegate = CoreGraphicsDelegate;
+}  // namespace
+
+const CoreGraphicsDelegate::FrameStep CoreGraphicsDelegate::kFrameSteps[] = {
+    {&Delegate::grabStep, nullptr, 0, nullptr},  // reports its own exceptions (4001, 4002)
+    {&Delegate::colorSpaceStep, "CoreGraphics: CRITICAL ERROR creating color space: %s", kErrorCreatingColorSpace,
+     "Error creating color space: "},
+    {&Delegate::sizeStep, nullptr, 0, nullptr},
+    {&Delegate::bufferStep, nullptr, 0, nullptr},
+    {&Delegate::contextStep, "CoreGraphics: CRITICAL ERROR creating bitmap context: %s", kErrorCreatingBitmapContext,
+     "Error creating bitmap context: "},
+    {&Delegate::drawStep, "CoreGraphics: CRITICAL ERROR drawing image: %s", kErrorDrawingImage, "Error drawing image: "},
+    {&Delegate::handOffStep, "CoreGraphics: CRITICAL ERROR in onFrame callback: %s", 0, nullptr, true},
+    {&Delegate::resumeStep, "CoreGraphics: ERROR in status callback: %s", 0, nullptr},
+};
+
+bool CoreGraphicsDelegate::runStep(const FrameStep& step, FrameWork& work) {
+  if (!step.exceptionLine) return (this->*step.run)(work);
   try {
-    frame.colorSpace = CGColorSpaceCreateWithName(kCGColorSpaceSRGB);
+    return (this->*step.run)(work);
   } catch (const macsim::NSException& e) {
-    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR creating color space: %s", e.reason().c_str());
-    callOnError("Error creating color space: " + e.reason(), kErrorCreatingColorSpace);
-    return;
+    CG_DEBUG_FPRINTF(stderr, step.exceptionLine, e.reason().c_str());
+    if (step.errorCode != 0) callOnError(step.errorPrefix + e.reason(), step.errorCode);
+    return step.goesOnAfterException;
   }
-  if (!frame.colorSpace) {
-    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - Failed to create color space");
-    return;
-  }
+}
 
-  const size_t imageWidth = CGImageGetWidth(frame.image), imageHeight = CGImageGetHeight(frame.image);
+void CoreGraphicsDelegate::captureFrameSteps() {
+  FrameWork work(pool_);
+  for (const FrameStep& step : kFrameSteps)
+    if (!runStep(step, work)) return;
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Starting cleanup");
+  work.resources.returnBuffer();
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Cleanup completed");
+}
+
+bool CoreGraphicsDelegate::grabStep(FrameWork& work) {
+  bool ended = false;
+  work.resources.image = grabImage(work.display, ended);
+  if (ended) return false;
+  if (!work.resources.image) {
+    takeFailurePath();
+    return false;
+  }
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Creating color space and context");
+  return true;
+}
+
+bool CoreGraphicsDelegate::colorSpaceStep(FrameWork& work) {
+  work.resources.colorSpace = CGColorSpaceCreateWithName(kCGColorSpaceSRGB);
+  if (work.resources.colorSpace) return true;
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - Failed to create color space");
+  return false;
+}
+
+bool CoreGraphicsDelegate::sizeStep(FrameWork& work) {
+  const size_t imageWidth = CGImageGetWidth(work.resources.image), imageHeight = CGImageGetHeight(work.resources.image);
   if (imageWidth != static_cast<size_t>(captureWidth_) || imageHeight != static_cast<size_t>(captureHeight_)) {
     CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Image size (%zux%zu) differs from capture context (%dx%d), adjusting",
                      imageWidth, imageHeight, captureWidth_.load(), captureHeight_.load());
@@ -205,80 +253,70 @@ void CoreGraphicsDelegate::captureFrameSteps() {
       captureHeight_ = static_cast<int32_t>(imageHeight);
     }
   }
-  const int32_t width = captureWidth_, height = captureHeight_;
+  work.width = captureWidth_;
+  work.height = captureHeight_;
+  return true;
+}
 
+bool CoreGraphicsDelegate::bufferStep(FrameWork& work) {
   uint64_t bytes = 0;
-  const bool sizeFits = width >= 1 && height >= 1 &&
-                        !__builtin_mul_overflow(static_cast<uint64_t>(width), static_cast<uint64_t>(height), &bytes) &&
-                        !__builtin_mul_overflow(bytes, uint64_t{4}, &bytes);
-  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Requesting buffer of size %zu bytes (capture: %dx%d)", static_cast<size_t>(bytes),
-                   width, height);
+  const bool sizeFits =
+      work.width >= 1 && work.height >= 1 &&
+      !__builtin_mul_overflow(static_cast<uint64_t>(work.width), static_cast<uint64_t>(work.height), &bytes) &&
+      !__builtin_mul_overflow(bytes, uint64_t{4}, &bytes);
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Requesting buffer of size %zu bytes (capture: %dx%d)",
+                   static_cast<size_t>(bytes), work.width, work.height);
   if (sizeFits) {
-    frame.bufferSize = bytes;
-    frame.buffer = pool_.getBuffer(bytes);
+    work.resources.bufferSize = bytes;
+    work.resources.buffer = pool_.getBuffer(bytes);
   }
-  if (!frame.buffer) {
-    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - Failed to get buffer from pool");
-    callOnError("Failed to get buffer from pool", kErrorNoPoolBuffer);
-    return;
-  }
-  try {
-    frame.context = CGBitmapContextCreate(frame.buffer, static_cast<size_t>(width), static_cast<size_t>(height), 8,
-                                          static_cast<size_t>(width) * 4, frame.colorSpace, kBitmapInfoRGBX);
-  } catch (const macsim::NSException& e) {
-    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR creating bitmap context: %s", e.reason().c_str());
-    callOnError("Error creating bitmap context: " + e.reason(), kErrorCreatingBitmapContext);
-    return;
-  }
-  if (!frame.context) {
-    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - Failed to create bitmap context");
-    callOnError("Failed to create bitmap context", kErrorBitmapContextFailed);
-    return;
-  }
+  if (work.resources.buffer) return true;
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - Failed to get buffer from pool");
+  callOnError("Failed to get buffer from pool", kErrorNoPoolBuffer);
+  return false;
+}
 
-  const CGRect whole = CGRectMake(0, 0, width, height);
-  try {
-    CGContextDrawImage(frame.context, whole, frame.image);
-    if (options_.show_cursor && options_.window_id == 0) {
-      std::shared_ptr<NSCursor> cursor;
-      {
-        std::lock_guard lock(cursorMutex_);
-        cursor = currentCursor_;  // our own reference while drawing
-      }
-      drawCursorIntoContext(frame.context, display, whole, cursor);
+bool CoreGraphicsDelegate::contextStep(FrameWork& work) {
+  work.resources.context =
+      CGBitmapContextCreate(work.resources.buffer, static_cast<size_t>(work.width), static_cast<size_t>(work.height), 8,
+                            static_cast<size_t>(work.width) * 4, work.resources.colorSpace, kBitmapInfoRGBX);
+  if (work.resources.context) return true;
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - Failed to create bitmap context");
+  callOnError("Failed to create bitmap context", kErrorBitmapContextFailed);
+  return false;
+}
+
+bool CoreGraphicsDelegate::drawStep(FrameWork& work) {
+  const CGRect whole = CGRectMake(0, 0, work.width, work.height);
+  CGContextDrawImage(work.resources.context, whole, work.resources.image);
+  if (options_.show_cursor && options_.window_id == 0) {
+    std::shared_ptr<NSCursor> cursor;
+    {
+      std::lock_guard lock(cursorMutex_);
+      cursor = currentCursor_;  // our own reference while drawing
     }
-  } catch (const macsim::NSException& e) {
-    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR drawing image: %s", e.reason().c_str());
-    callOnError("Error drawing image: " + e.reason(), kErrorDrawingImage);
-    return;
+    drawCursorIntoContext(work.resources.context, work.display, whole, cursor);
   }
+  if (work.width >= 1 && work.height >= 1) return true;
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - Invalid target dimensions: %dx%d", work.width, work.height);
+  callOnError("Invalid target dimensions", kErrorInvalidTargetDimensions);
+  return false;
+}
 
-  if (width < 1 || height < 1) {
-    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - Invalid target dimensions: %dx%d", width, height);
-    callOnError("Invalid target dimensions", kErrorInvalidTargetDimensions);
-    return;
-  }
-  const CoreGraphicsFrameData data{frame.buffer, CGBitmapContextGetBytesPerRow(frame.context),
-                                   static_cast<uint64_t>(width), static_cast<uint64_t>(height)};
+bool CoreGraphicsDelegate::handOffStep(FrameWork& work) {
+  const CoreGraphicsFrameData data{work.resources.buffer, CGBitmapContextGetBytesPerRow(work.resources.context),
+                                   static_cast<uint64_t>(work.width), static_cast<uint64_t>(work.height)};
   CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Final context stride: %zu bytes", static_cast<size_t>(data.bytes_per_row));
   CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Calling onFrame callback");
-  try {
-    callOnFrame(data);
-    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: onFrame callback completed successfully");
-  } catch (const macsim::NSException& e) {
-    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR in onFrame callback: %s", e.reason().c_str());
-  }
+  callOnFrame(data);
+  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: onFrame callback completed successfully");
+  return true;
+}
 
-  try {
-    if (isPausedState_ && statusAllowed()) {
-      queueStatus(false);
-      isPausedState_ = false;
-    }
-  } catch (const macsim::NSException& e) {
-    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: ERROR in status callback: %s", e.reason().c_str());
+bool CoreGraphicsDelegate::resumeStep(FrameWork&) {
+  if (isPausedState_ && statusAllowed()) {
+    queueStatus(false);
+    isPausedState_ = false;
   }
-
-  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Starting cleanup");
-  frame.returnBuffer();
-  CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Cleanup completed");
+  return true;
 }

@@ -36,6 +36,12 @@ void CoreGraphicsDelegate::callOnFrame(const CoreGraphicsFrameData& frame) {
     callOnError("Invalid frame data", kErrorInvalidFrameData);
     return;
   }
+  if (framesInFlight_->load() >= kMaxFramesInFlight) {
+    const uint64_t dropped = ++droppedFrames_;
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: JavaScript is behind (%u frames in flight), frame dropped; %llu dropped",
+                     kMaxFramesInFlight, static_cast<unsigned long long>(dropped));
+    return;
+  }
   uint64_t bytes = 0;
   const bool overflow = __builtin_mul_overflow(frame.width, frame.height, &bytes) ||
                         __builtin_mul_overflow(bytes, uint64_t{4}, &bytes);
@@ -60,6 +66,8 @@ void CoreGraphicsDelegate::callOnFrame(const CoreGraphicsFrameData& frame) {
   record->native_width = std::max(0, nativeWidth_.load());
   record->native_height = std::max(0, nativeHeight_.load());
   record->bytes_per_row = static_cast<int32_t>(frame.bytes_per_row);
+  record->framesInFlight = framesInFlight_;
+  ++*framesInFlight_;
   if (const int status = options_.on_frame->queue(record)) {
     CG_DEBUG_FPRINTF(stderr, "CoreGraphics: onFrame.NonBlockingCall returned %d, freeing buffer copy", status);
     record.reset();  // frees the copy

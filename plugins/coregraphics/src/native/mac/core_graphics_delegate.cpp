@@ -6,6 +6,7 @@
 #include "framepump_state.h"
 #include "macsim/accessibility.h"
 #include "macsim/exception.h"
+#include "node_support/window_list_entry.h"
 
 namespace {
 constexpr uint64_t kResizeCheckIntervalNs = 1000000000;
@@ -54,31 +55,18 @@ void CoreGraphicsDelegate::teardown() {
 
 bool CoreGraphicsDelegate::readWindowBounds(CGWindowListOption option, bool matchNumber, int32_t& width,
                                             int32_t& height) {
-  CFArrayRef list = CGWindowListCopyWindowInfo(option, matchNumber ? kCGNullWindowID : options_.window_id);
+  auto list = node_support::CopyWindowList(option, matchNumber ? kCGNullWindowID : options_.window_id);
   if (!list) return false;
-  bool found = false;
-  for (CFIndex i = 0; i < CFArrayGetCount(list); ++i) {
-    auto entry = static_cast<CFDictionaryRef>(CFArrayGetValueAtIndex(list, i));
-    if (CFGetTypeID(entry) != CFDictionaryGetTypeID()) continue;
-    if (matchNumber) {
-      auto number = CFDictionaryGetValue(entry, kCGWindowNumber);
-      int32_t id = 0;
-      if (!number || CFGetTypeID(number) != CFNumberGetTypeID()) continue;
-      CFNumberGetValue(static_cast<CFNumberRef>(number), kCFNumberSInt32Type, &id);
-      if (id != static_cast<int32_t>(options_.window_id)) continue;
-    }
-    CGRect bounds;
-    auto boundsValue = CFDictionaryGetValue(entry, kCGWindowBounds);
-    if (boundsValue && CFGetTypeID(boundsValue) == CFDictionaryGetTypeID() &&
-        CGRectMakeWithDictionaryRepresentation(static_cast<CFDictionaryRef>(boundsValue), &bounds)) {
-      width = round_to_int32(bounds.size.width);
-      height = round_to_int32(bounds.size.height);
-      found = true;
-    }
-    break;  // the first entry (or the first matching one) decides, readable or not
+  for (const auto& entry : *list) {
+    // The window number read as a signed 32-bit number.
+    if (matchNumber && (!entry.number || static_cast<int32_t>(*entry.number) != static_cast<int32_t>(options_.window_id)))
+      continue;
+    if (!entry.bounds) return false;  // the first entry (or the first matching one) decides
+    width = round_to_int32(entry.bounds->size.width);
+    height = round_to_int32(entry.bounds->size.height);
+    return true;
   }
-  CFRelease(list);
-  return found;
+  return false;
 }
 
 void CoreGraphicsDelegate::measureNativeSize() {
@@ -117,6 +105,10 @@ void CoreGraphicsDelegate::startCapture() {
   CG_DEBUG_FPRINTF(stderr, "CoreGraphics: startCapture called, frame_rate=%d", frameRate_.load());
   if (isCapturing_) {
     CG_DEBUG_FPRINTF(stderr, "CoreGraphics: Already capturing, ignoring startCapture call");
+    return;
+  }
+  if (!captureQueue_) {
+    CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CRITICAL ERROR - No capture queue, cannot start capture");
     return;
   }
   measureNativeSize();

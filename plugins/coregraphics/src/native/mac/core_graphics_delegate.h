@@ -69,6 +69,8 @@ class CoreGraphicsDelegate : public std::enable_shared_from_this<CoreGraphicsDel
   CaptureSize captureSize() const { return {captureWidth_, captureHeight_}; }
   CaptureSize nativeSize() const { return {nativeWidth_, nativeHeight_}; }
   bool hasCursorTimer() const;
+  // Frames dropped at the hand-off because JavaScript had kMaxFramesInFlight still to take.
+  uint64_t droppedFrames() const { return droppedFrames_; }
 
  private:
   CoreGraphicsDelegate(const CoreGraphicsOptions& options, CoreGraphicsBufferPool& pool);
@@ -82,7 +84,21 @@ class CoreGraphicsDelegate : public std::enable_shared_from_this<CoreGraphicsDel
   bool statusAllowed() const;
   CGImageRef grabImage(CGDirectDisplayID& display, bool& ended);
   void takeFailurePath();
+
+  // One frame as a list of guarded steps (capture_frame.cpp).
+  struct FrameWork;
+  struct FrameStep;
+  static const FrameStep kFrameSteps[];
+  bool runStep(const FrameStep& step, FrameWork& work);
   void captureFrameSteps();
+  bool grabStep(FrameWork& work);
+  bool colorSpaceStep(FrameWork& work);
+  bool sizeStep(FrameWork& work);
+  bool bufferStep(FrameWork& work);
+  bool contextStep(FrameWork& work);
+  bool drawStep(FrameWork& work);
+  bool handOffStep(FrameWork& work);
+  bool resumeStep(FrameWork& work);
 
   const CoreGraphicsOptions options_;
   CoreGraphicsBufferPool& pool_;
@@ -105,6 +121,9 @@ class CoreGraphicsDelegate : public std::enable_shared_from_this<CoreGraphicsDel
   std::atomic<bool> isPausedState_{false};
   std::atomic<int32_t> nativeWidth_{0}, nativeHeight_{0};
   std::atomic<int32_t> captureWidth_, captureHeight_;
+  // Shared with the frame records on their way to JavaScript, which may outlive this engine.
+  const std::shared_ptr<std::atomic<uint32_t>> framesInFlight_ = std::make_shared<std::atomic<uint32_t>>(0);
+  std::atomic<uint64_t> droppedFrames_{0};
 };
 
 // Draws the cursor (or a fallback arrow) where the pointer is on `displayID`, scaled from the

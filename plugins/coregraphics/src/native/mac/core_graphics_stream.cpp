@@ -2,25 +2,8 @@
 
 #include "framepump_state.h"
 #include "framework_guard.h"
-
-namespace {
-
-// Reads `key` when the options object has it (own or inherited); `read` converts it.
-template <class Read>
-void read_option(Napi::Object options, const char* key, Read read) {
-  if (options.Has(key)) read(options.Get(key));
-}
-
-JsCallback* callback_option(Napi::Env env, Napi::Object options, const char* key,
-                                            const char* resourceName) {
-  if (!options.Has(key)) return nullptr;
-  Napi::Value value = options.Get(key);
-  // Creating the thread-safe function with something that is not a function fails with a pending
-  // Node-API error, and there is no handle.
-  return JsCallback::create(env, value.As<Napi::Function>(), resourceName);
-}
-
-}  // namespace
+#include "node_support/option_reader.h"
+#include "node_support/throw_error.h"
 
 Napi::Object BufferPoolStatsObject(Napi::Env env) {
   const auto stats = globalBufferPool.getStats();
@@ -41,34 +24,40 @@ Napi::Function CoreGraphicsStream::Define(Napi::Env env) {
                      });
 }
 
+// The capture options, in their order. A key counts when the object has it (own or inherited); a
+// value of another type leaves the Node-API conversion error pending (excludePid is taken only
+// when it is a number). A read that throws (a getter, a Proxy trap) or a conversion that fails
+// stops the reading with its exception pending.
+void CoreGraphicsStream::readOptions(Napi::Env env, Napi::Value value, CoreGraphicsOptions& options) {
+  node_support::OptionReader reader(env, value);
+  reader.Int32("width", options.width);
+  reader.Int32("height", options.height);
+  reader.Int32("frameRate", options.frame_rate);
+  reader.Uint32("windowId", options.window_id);
+  reader.Uint32("displayId", options.display_id);
+  if (auto pid = reader.Get("excludePid")) options.exclude_pid = pid->IsNumber() ? pid->As<Napi::Number>().Int32Value() : 0;
+  reader.Boolean("showCursor", options.show_cursor);
+  reader.Int32("pixelFormat", options.pixel_format);
+  const std::pair<const char*, std::shared_ptr<JsCallback>*> callbacks[] = {
+      {"onStart", &onStart_}, {"onStop", &onStop_}, {"onFrame", &onFrame_}, {"onStatus", &onStatus_}, {"onError", &onError_}};
+  const char* const resourceNames[] = {"CoreGraphicsOnStart", "CoreGraphicsOnStop", "CoreGraphicsOnFrame",
+                                       "CoreGraphicsOnStatus", "CoreGraphicsOnError"};
+  for (size_t i = 0; i < std::size(callbacks); ++i) {
+    // Something that is not a function cannot be wrapped: its Node-API error is left pending.
+    if (auto fn = reader.Get(callbacks[i].first)) *callbacks[i].second = JsCallback::create(env, *fn, resourceNames[i]);
+  }
+}
+
 CoreGraphicsStream::CoreGraphicsStream(const Napi::CallbackInfo& info)
     : Napi::ObjectWrap<CoreGraphicsStream>(info), env_(info.Env()) {
   Napi::Env env = info.Env();
   CoreGraphicsOptions options;
-  if (info.Length() > 0 && (info[0].IsObject() || info[0].IsFunction())) {
-    Napi::Object o = info[0].As<Napi::Object>();
-    // Unchecked conversions: a value of another type leaves a pending Node-API error and 0.
-    read_option(o, "width", [&](Napi::Value v) { options.width = v.As<Napi::Number>().Int32Value(); });
-    read_option(o, "height", [&](Napi::Value v) { options.height = v.As<Napi::Number>().Int32Value(); });
-    read_option(o, "frameRate", [&](Napi::Value v) { options.frame_rate = v.As<Napi::Number>().Int32Value(); });
-    read_option(o, "windowId", [&](Napi::Value v) { options.window_id = v.As<Napi::Number>().Uint32Value(); });
-    read_option(o, "displayId", [&](Napi::Value v) { options.display_id = v.As<Napi::Number>().Uint32Value(); });
-    read_option(o, "excludePid", [&](Napi::Value v) {
-      options.exclude_pid = v.IsNumber() ? v.As<Napi::Number>().Int32Value() : 0;
-    });
-    read_option(o, "showCursor", [&](Napi::Value v) { options.show_cursor = v.As<Napi::Boolean>().Value(); });
-    read_option(o, "pixelFormat", [&](Napi::Value v) { options.pixel_format = v.As<Napi::Number>().Int32Value(); });
-    onStart_ = callback_option(env, o, "onStart", "CoreGraphicsOnStart");
-    onStop_ = callback_option(env, o, "onStop", "CoreGraphicsOnStop");
-    onFrame_ = callback_option(env, o, "onFrame", "CoreGraphicsOnFrame");
-    onStatus_ = callback_option(env, o, "onStatus", "CoreGraphicsOnStatus");
-    onError_ = callback_option(env, o, "onError", "CoreGraphicsOnError");
-  }
-  options.on_start = onStart_;
-  options.on_stop = onStop_;
-  options.on_frame = onFrame_;
-  options.on_status = onStatus_;
-  options.on_error = onError_;
+  if (info.Length() > 0) readOptions(env, info[0], options);
+  options.on_start = onStart_.get();
+  options.on_stop = onStop_.get();
+  options.on_frame = onFrame_.get();
+  options.on_status = onStatus_.get();
+  options.on_error = onError_.get();
   if (onStop_) onStop_->unrefAfterStop(true);
   keepLoopAlive(false);
 
@@ -81,6 +70,8 @@ CoreGraphicsStream::CoreGraphicsStream(const Napi::CallbackInfo& info)
   if (env.IsExceptionPending()) return;  // the wrapper destroys this instance and `new` throws
   delegate_ = CoreGraphicsDelegate::initWithOptions(options);
   CG_DEBUG_FPRINTF(stderr, "CoreGraphics: CoreGraphicsDelegate created: %p", static_cast<void*>(delegate_.get()));
+  // Registered after the callbacks were made, so it runs before Node-API's own teardown of them
+  // (hooks run in reverse order).
   cleanupHookAdded_ = napi_add_env_cleanup_hook(env, OnEnvironmentEnd, this) == napi_ok;
 }
 
@@ -90,25 +81,25 @@ CoreGraphicsStream::~CoreGraphicsStream() {
     delegate_->teardown();
     delegate_.reset();
   }
-  // Once this stream's environment has ended, Node-API has ended its thread-safe functions itself.
-  // Another environment's end (a Worker's) does not stop this one's functions from being released.
-  if (environmentEnded_) return;
-  for (auto* handle : {onStart_, onStop_, onFrame_, onStatus_, onError_})
+  // Calls already queued still run. A callback torn down with its environment is closed already,
+  // and releasing it does nothing.
+  for (const auto& handle : {onStart_, onStop_, onFrame_, onStatus_, onError_})
     if (handle) handle->release();
 }
 
 void CoreGraphicsStream::keepLoopAlive(bool capturing) {
-  Napi::Env env(env_);
-  for (auto* handle : {onStart_, onFrame_, onStatus_, onError_})
-    if (handle) handle->setKeepsLoopAlive(env, capturing);
-  // onStop keeps the loop until its call has run (it gives up its hold then itself).
-  if (onStop_ && capturing) onStop_->setKeepsLoopAlive(env, true);
+  for (const auto& handle : {onStart_, onFrame_, onStatus_, onError_})
+    if (handle) handle->setKeepsLoopAlive(capturing);
+  if (!onStop_) return;
+  if (capturing)
+    onStop_->setKeepsLoopAlive(true);
+  else if (!onStop_->takeStopQueued())  // a queued stop call gives up the hold once it has run
+    onStop_->setKeepsLoopAlive(false);
 }
 
 void CoreGraphicsStream::OnEnvironmentEnd(void* data) {
   auto* self = static_cast<CoreGraphicsStream*>(data);
   self->cleanupHookAdded_ = false;
-  self->environmentEnded_ = true;
   env_torn_down = true;
   // Nothing may run or be queued for this environment any more: the timers stop (waiting for a
   // frame in progress) and the cursor sampling ends.
@@ -149,7 +140,7 @@ Napi::Value CoreGraphicsStream::Stop(const Napi::CallbackInfo& info) {
 Napi::Value CoreGraphicsStream::SetFrameRate(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (info.Length() < 1 || !info[0].IsNumber()) {
-    Napi::TypeError::New(env, "Expected frame rate number").ThrowAsJavaScriptException();
+    node_support::ThrowTypeError(env, "Expected frame rate number");
     return env.Undefined();
   }
   if (delegate_) delegate_->setFrameRate(info[0].As<Napi::Number>().Int32Value());
@@ -159,13 +150,12 @@ Napi::Value CoreGraphicsStream::SetFrameRate(const Napi::CallbackInfo& info) {
 Napi::Value CoreGraphicsStream::SetPixelFormat(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (info.Length() < 1 || !info[0].IsNumber()) {
-    Napi::TypeError::New(env, "Expected pixel format number").ThrowAsJavaScriptException();
+    node_support::ThrowTypeError(env, "Expected pixel format number");
     return env.Undefined();
   }
   const int32_t format = info[0].As<Napi::Number>().Int32Value();
   if (format != 0 && format != 1) {
-    Napi::TypeError::New(env, "Invalid pixel format. Only 0 (RGBA) and 1 (BGRA) are supported")
-        .ThrowAsJavaScriptException();
+    node_support::ThrowTypeError(env, "Invalid pixel format. Only 0 (RGBA) and 1 (BGRA) are supported");
     return env.Undefined();
   }
   if (delegate_) delegate_->setPixelFormat(format);
@@ -175,13 +165,13 @@ Napi::Value CoreGraphicsStream::SetPixelFormat(const Napi::CallbackInfo& info) {
 Napi::Value CoreGraphicsStream::SetDimensions(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (info.Length() < 2 || !info[0].IsNumber() || !info[1].IsNumber()) {
-    Napi::TypeError::New(env, "Expected width and height numbers").ThrowAsJavaScriptException();
+    node_support::ThrowTypeError(env, "Expected width and height numbers");
     return env.Undefined();
   }
   const int32_t width = info[0].As<Napi::Number>().Int32Value();
   const int32_t height = info[1].As<Napi::Number>().Int32Value();
   if (width <= 0 || height <= 0) {
-    Napi::TypeError::New(env, "Width and height must be positive").ThrowAsJavaScriptException();
+    node_support::ThrowTypeError(env, "Width and height must be positive");
     return env.Undefined();
   }
   if (delegate_) delegate_->setDimensions(width, height);

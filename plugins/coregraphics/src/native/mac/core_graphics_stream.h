@@ -22,22 +22,18 @@ class CoreGraphicsStream : public Napi::ObjectWrap<CoreGraphicsStream> {
   Napi::Value SetDimensions(const Napi::CallbackInfo& info);
   Napi::Value GetBufferPoolStats(const Napi::CallbackInfo& info);
 
-  // Runs before the thread-safe functions' own cleanup at the end of the environment (hooks run in
-  // reverse order of registration), so that no capture thread queues a call into a freed one.
+  void readOptions(Napi::Env env, Napi::Value value, CoreGraphicsOptions& options);
+  // Idle streams let the event loop end: the callbacks hold it only while capturing, and onStop
+  // until the stop call it was given has run.
+  void keepLoopAlive(bool capturing);
+  // The stream's environment ends: the capture stops before Node-API tears the callbacks down.
   static void OnEnvironmentEnd(void* stream);
 
   std::shared_ptr<CoreGraphicsDelegate> delegate_;
-  // Owned by their thread-safe functions (see JsCallback); released here once.
-  JsCallback* onStart_ = nullptr;
-  JsCallback* onStop_ = nullptr;
-  JsCallback* onFrame_ = nullptr;
-  JsCallback* onStatus_ = nullptr;
-  JsCallback* onError_ = nullptr;
-  // Idle streams let the event loop end: the callbacks hold it only while capturing.
-  void keepLoopAlive(bool capturing);
+  // The engine queues through these; released here once.
+  std::shared_ptr<JsCallback> onStart_, onStop_, onFrame_, onStatus_, onError_;
   napi_env env_ = nullptr;
   bool cleanupHookAdded_ = false;
-  bool environmentEnded_ = false;
 };
 
 // The statistics object of globalBufferPool: activePools, totalAllocated, totalPooled, totalReused.

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "macsim/malloc.h"
+
 namespace {
 
 // Enough for the copies of a few streams in flight; larger backlogs go back to the system.
@@ -33,7 +35,7 @@ uint8_t* acquire_frame_copy(size_t bytes) {
       return copy;
     }
   }
-  return static_cast<uint8_t*>(std::malloc(bytes));
+  return static_cast<uint8_t*>(malloc_zone_malloc(malloc_default_zone(), bytes));
 }
 
 void release_frame_copy(uint8_t* copy, size_t bytes) {
@@ -48,5 +50,5 @@ void release_frame_copy(uint8_t* copy, size_t bytes) {
     }
     r.idle.emplace_back(copy, bytes);
   }
-  std::free(evicted);
+  if (evicted) malloc_zone_free(malloc_default_zone(), evicted);
 }

@@ -2,14 +2,14 @@
 // setGlobalShutdownFlag and getBufferPoolStats.
 #include <napi.h>
 
-#include "app_switch_blocking.h"
 #include "core_graphics_stream.h"
 #include "framepump_state.h"
-#include "window_utilities.h"
+#include "js_exports.h"
+#include "node_support/environment_cleanup.h"
 
 namespace {
 
-void EnvironmentCleanup(void*) { env_torn_down = true; }
+void EnvironmentCleanup() { env_torn_down = true; }
 
 Napi::Value SetGlobalShutdownFlag(const Napi::CallbackInfo& info) {
   if (info.Length() > 0 && info[0].IsBoolean()) {
@@ -30,9 +30,7 @@ Napi::Object Init(Napi::Env env, Napi::Object exports) {
   env.SetInstanceData(new Napi::FunctionReference(Napi::Persistent(constructor)));
   set_export(env, exports, "CoreGraphicsStream", constructor);
 
-  // Keyed by this load's napi_env: the host aborts when one hook and argument are registered twice
-  // for an environment, which a second load (after its require cache entry was dropped) would do.
-  napi_add_env_cleanup_hook(env, EnvironmentCleanup, env);
+  node_support::AddEnvironmentCleanupOnce(env, EnvironmentCleanup);
 
   set_export(env, exports, "isSupported", Napi::Boolean::New(env, true));
   const std::pair<const char*, Napi::Function::Callback> functions[] = {

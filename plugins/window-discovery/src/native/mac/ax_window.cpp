@@ -5,7 +5,6 @@
 namespace panescout {
 namespace {
 
-constexpr CFIndex kMaxWindowsRead = 1000;
 constexpr double kNoMatchScore = 1e18;
 
 template <class T>

@@ -12,6 +12,9 @@
 
 namespace panescout {
 
+// The most windows read from an application's "AXWindows", from index 0.
+inline constexpr CFIndex kMaxWindowsRead = 1000;
+
 using CFHandle = macsim::CFRef<CFTypeRef>;
 using AXElementHandle = macsim::CFRef<AXUIElementRef>;
 

@@ -1,11 +1,13 @@
 #include "js_values.h"
 
+#include "node_support/throw_error.h"
+
 namespace panescout {
 
 std::optional<CGWindowID> WindowIdForLookup(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (info.Length() < 1) {
-    Napi::TypeError::New(env, "Expected window ID as argument").ThrowAsJavaScriptException();
+    node_support::ThrowTypeError(env, "Expected window ID as argument");
     return std::nullopt;
   }
   const CGWindowID id = info[0].As<Napi::Number>().Uint32Value();
@@ -16,7 +18,7 @@ std::optional<CGWindowID> WindowIdForLookup(const Napi::CallbackInfo& info) {
 
 std::optional<CGWindowID> WindowIdForAction(const Napi::CallbackInfo& info) {
   if (info.Length() < 1 || !info[0].IsNumber()) {
-    Napi::TypeError::New(info.Env(), "Expected window ID as number").ThrowAsJavaScriptException();
+    node_support::ThrowTypeError(info.Env(), "Expected window ID as number");
     return std::nullopt;
   }
   return info[0].As<Napi::Number>().Uint32Value();

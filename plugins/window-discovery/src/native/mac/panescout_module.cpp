@@ -1,8 +1,9 @@
 // panescout's entry points: the module entry that fills the exports and the Node-API version.
 #include <napi.h>
 
-#include "env_cleanup.h"
 #include "js_exports.h"
+#include "node_support/environment_cleanup.h"
+#include "watchers_cleanup.h"
 
 namespace panescout {
 namespace {
@@ -14,22 +15,35 @@ struct Export {
   Napi::Value (*function)(const Napi::CallbackInfo&);
 };
 
-// Registration order is the order the host sees; the event, call-app and audio-process exports
-// are not part of this build.
+// Registration order is the order the host sees.
 constexpr Export kExports[] = {
+    {"__testFloodAudioProcessChanges", __testFloodAudioProcessChanges},
+    {"__testUnrefAudioCallback", __testUnrefAudioCallback},
+    {"__testEnqueueAudioBurst", __testEnqueueAudioBurst},
     {"getWindowFrameBounds", GetWindowFrameBounds},
     {"getAllWindowFrameBounds", GetAllWindowFrameBounds},
     {"getWindowUIFrames", GetWindowUIFrames},
+    {"setEventCallback", setEventCallback},
+    {"startObservingPID", startObservingPID},
+    {"stopObservingPID", stopObservingPID},
+    {"startGlobalFocusObserver", startGlobalFocusObserver},
+    {"stopGlobalFocusObserver", stopGlobalFocusObserver},
     {"getAllWindows", GetAllWindows},
     {"getActiveWindow", GetActiveWindow},
     {"focusWindow", FocusWindow},
     {"minimizeWindow", MinimizeWindow},
     {"maximizeWindow", MaximizeWindow},
     {"isMenuOrPopupActive", IsMenuOrPopupActive},
+    {"watchCallAppTitles", WatchCallAppTitles},
+    {"stopWatchingCallAppTitles", StopWatchingCallAppTitles},
+    {"getCallAppWindowTitles", GetCallAppWindowTitles},
+    {"watchAudioProcesses", WatchAudioProcesses},
+    {"stopWatchingAudioProcesses", StopWatchingAudioProcesses},
+    {"getRunningAudioProcesses", GetRunningAudioProcesses},
 };
 
 Napi::Object Init(Napi::Env env, Napi::Object exports) {
-  RegisterEnvCleanupOnce(env);
+  node_support::AddEnvironmentCleanupOnce(env, StopAllWatchers);
   for (const Export& entry : kExports) {
     // A property that cannot be set leaves its Error pending; the next one is still tried.
     exports.Set(entry.name, Napi::Function::New(env, entry.function, entry.name));

@@ -1,27 +1,15 @@
-// CoreGraphics window lists as panescout reads them: each key of an entry as far as it can be read.
+// CoreGraphics window lists as panescout reads them, through the shared entry reader: each key of
+// an entry as far as it can be read.
 #pragma once
 
-#include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "macsim/coregraphics.h"
+#include "node_support/window_list_entry.h"
 
 namespace panescout {
 
-// A key that is missing or holds a value of another type reads as absent.
-struct WindowListEntry {
-  std::optional<int32_t> number;
-  std::optional<int32_t> ownerPid;
-  std::optional<CGRect> bounds;
-  std::optional<std::string> name;
-  std::optional<std::string> ownerName;
-  std::optional<int32_t> layer;
-
-  // The window number is signed in the entry and an unsigned window id for the host.
-  CGWindowID windowId() const { return static_cast<CGWindowID>(number.value_or(0)); }
-};
+using node_support::WindowListEntry;
 
 // On-screen windows without desktop elements, front to back; nullopt when the list is unavailable.
 std::optional<std::vector<WindowListEntry>> ReadOnScreenWindows();

@@ -8,7 +8,6 @@
 namespace panescout {
 namespace {
 
-constexpr CFIndex kMaxWindowsRead = 1000;
 const CFStringRef kZoomWindowAction = CFSTR("AXZoomWindow");
 
 // The frame of the element that `attribute` of `window` names, when it has one.
