@@ -78,8 +78,8 @@ test('standalone metrics are empty until the first capture frame, then carry erl
 
 // Far end and microphone of a short call, the microphone carrying a delayed, softer copy of the
 // far end over its own speech-like noise; answers every processed capture frame.
-function runCall(node, frames = 30) {
-  const far = noise(480 * frames, 0.3, 11);
+function runCall(node, frames = 30, farAmplitude = 0.3) {
+  const far = noise(480 * frames, farAmplitude, 11);
   const near = noise(480 * frames, 0.02, 12);
   const outputs = [];
   for (let f = 0; f < frames; f++) {
@@ -113,10 +113,10 @@ function runLoneTalker(node, frames = 100) {
   return outputs;
 }
 
-function processedWith(options, kind = AecKind.Reference) {
+function processedWith(options, kind = AecKind.Reference, farAmplitude = 0.3) {
   const node = new EchoCancellerNode(kind);
   assert.equal(node.setProcessing(options), kind === AecKind.Reference);
-  return runCall(node);
+  return runCall(node, 30, farAmplitude);
 }
 
 test('setProcessing applies on the reference backend and is ignored by the standalone one', () => {
@@ -130,10 +130,13 @@ test('setProcessing applies on the reference backend and is ignored by the stand
 
 test('non-finite gain settings fall back to their defaults', () => {
   const base = { noiseSuppression: false, autoGainControl: true, echoCancellation: undefined, noiseSuppressionLevel: 'veryHigh' };
-  const defaults = processedWith({ ...base, agcTargetHeadroomDb: 5, agcMaxGainDb: 50, agcInitialGainDb: 15, agcRampDbPerSec: 6 });
-  assert.deepEqual(processedWith({
+  // The near end alone, so that the gain is what shapes the output.
+  const nearEndOnly = (options) => processedWith(options, AecKind.Reference, 0);
+  const defaults = nearEndOnly({ ...base, agcTargetHeadroomDb: 5, agcMaxGainDb: 50, agcInitialGainDb: 15, agcRampDbPerSec: 6 });
+  assert.deepEqual(nearEndOnly({
     ...base, agcMaxGainDb: NaN, agcTargetHeadroomDb: Infinity, agcInitialGainDb: -Infinity, agcRampDbPerSec: NaN,
   }), defaults);
+  assert.ok(defaults.every(Number.isFinite));
   // ...and the settings do reach the gain: on a talker, a finite one changes the output.
   const talker = (options) => {
     const node = new EchoCancellerNode(AecKind.Reference);
