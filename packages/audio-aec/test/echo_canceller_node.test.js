@@ -76,15 +76,74 @@ test('standalone metrics are empty until the first capture frame, then carry erl
   assert.deepEqual(Object.keys(m), ['erleDb', 'erlDb']);
 });
 
+// Far end and microphone of a short call, the microphone carrying a delayed, softer copy of the
+// far end over its own speech-like noise; answers every processed capture frame.
+function runCall(node, frames = 30, farAmplitude = 0.3) {
+  const far = noise(480 * frames, farAmplitude, 11);
+  const near = noise(480 * frames, 0.02, 12);
+  const outputs = [];
+  for (let f = 0; f < frames; f++) {
+    const mic = new Float32Array(480);
+    for (let i = 0; i < 480; i++) {
+      const t = 480 * f + i;
+      mic[i] = near[t] + (t >= 96 ? 0.4 * far[t - 96] : 0);
+    }
+    node.handleRender(far.subarray(480 * f, 480 * (f + 1)));
+    outputs.push(...node.processCapture(mic));
+  }
+  return outputs;
+}
+
+// A lone near-end talker (a voiced, harmonic tone with a syllable-rate envelope) and a silent far
+// end: the input on which gain control acts.
+function runLoneTalker(node, frames = 100) {
+  const silent = new Float32Array(480);
+  const outputs = [];
+  for (let f = 0; f < frames; f++) {
+    const mic = new Float32Array(480);
+    for (let i = 0; i < 480; i++) {
+      const t = (480 * f + i) / 48000;
+      let voiced = 0;
+      for (let h = 1; h <= 12; h++) voiced += Math.sin(2 * Math.PI * 140 * h * t) / h;
+      mic[i] = 0.02 * voiced * (0.6 + 0.4 * Math.sin(2 * Math.PI * 3 * t));
+    }
+    node.handleRender(silent);
+    outputs.push(...node.processCapture(mic));
+  }
+  return outputs;
+}
+
+function processedWith(options, kind = AecKind.Reference, farAmplitude = 0.3) {
+  const node = new EchoCancellerNode(kind);
+  assert.equal(node.setProcessing(options), kind === AecKind.Reference);
+  return runCall(node, 30, farAmplitude);
+}
+
 test('setProcessing applies on the reference backend and is ignored by the standalone one', () => {
   const options = { noiseSuppression: true, autoGainControl: false };
   assert.equal(new EchoCancellerNode(AecKind.Reference).setProcessing(options), true);
   assert.equal(new EchoCancellerNode(AecKind.Standalone).setProcessing(options), false);
-  assert.equal(new EchoCancellerNode().setProcessing({
-    noiseSuppression: false, autoGainControl: true, echoCancellation: undefined,
-    noiseSuppressionLevel: 'veryHigh', agcMaxGainDb: NaN, agcTargetHeadroomDb: Infinity,
-    agcInitialGainDb: -Infinity, agcRampDbPerSec: 80,
-  }), true);
+  // Ignored means ignored: the standalone output is that of a node never configured.
+  assert.deepEqual(processedWith(options, AecKind.Standalone), runCall(new EchoCancellerNode(AecKind.Standalone)));
+  assert.notDeepEqual(processedWith(options), processedWith({ noiseSuppression: false, autoGainControl: false }));
+});
+
+test('non-finite gain settings fall back to their defaults', () => {
+  const base = { noiseSuppression: false, autoGainControl: true, echoCancellation: undefined, noiseSuppressionLevel: 'veryHigh' };
+  // The near end alone, so that the gain is what shapes the output.
+  const nearEndOnly = (options) => processedWith(options, AecKind.Reference, 0);
+  const defaults = nearEndOnly({ ...base, agcTargetHeadroomDb: 5, agcMaxGainDb: 50, agcInitialGainDb: 15, agcRampDbPerSec: 6 });
+  assert.deepEqual(nearEndOnly({
+    ...base, agcMaxGainDb: NaN, agcTargetHeadroomDb: Infinity, agcInitialGainDb: -Infinity, agcRampDbPerSec: NaN,
+  }), defaults);
+  assert.ok(defaults.every(Number.isFinite));
+  // ...and the settings do reach the gain: on a talker, a finite one changes the output.
+  const talker = (options) => {
+    const node = new EchoCancellerNode(AecKind.Reference);
+    node.setProcessing(options);
+    return runLoneTalker(node);
+  };
+  assert.notDeepEqual(talker({ ...base, agcMaxGainDb: 0 }), talker({ ...base, agcMaxGainDb: 50 }));
 });
 
 test('unknown noise-suppression levels throw on both kinds, even with suppression off', () => {
@@ -120,12 +179,16 @@ test('kinds and strengths convert as declared', () => {
   });
   assert.throws(() => new EchoCancellerNode('1'), (e) => e.code === 'NumberExpected' &&
     e.message.startsWith('Failed to convert napi value into enum `AecKind`. NumberExpected, '));
-  // Out-of-range strengths are clamped; NaN is accepted.
-  for (const [s, e] of [[3, 0], [-1, 0], [0, 3], [0.5, 0.25], [NaN, 1]]) {
-    assert.equal(new EchoCancellerNode(AecKind.Reference, s, e).frameSamples, 480);
+  // Out-of-range strengths are clamped and NaN counts as 0: each node cancels exactly as one
+  // built with the value it stands for.
+  const call = (kind, s, e) => runCall(new EchoCancellerNode(kind, s, e));
+  for (const [s, e, as] of [[3, 0, [1, 0]], [-1, 0, [0, 0]], [0, 3, [0, 1]], [NaN, 1, [0, 1]], [0.5, NaN, [0.5, 0]]]) {
+    assert.deepEqual(call(AecKind.Reference, s, e), call(AecKind.Reference, ...as), `strengths ${s}, ${e}`);
   }
+  assert.notDeepEqual(call(AecKind.Reference, 1, 0), call(AecKind.Reference, 0, 0));
   // The standalone backend ignores strengths, but they must still be numbers.
   assert.equal(new EchoCancellerNode(AecKind.Standalone, 3, -1).implementation, 'aec3-standalone');
+  assert.deepEqual(call(AecKind.Standalone, 3, -1), call(AecKind.Standalone));
   assert.throws(() => new EchoCancellerNode(AecKind.Standalone, 'strong'), { code: 'NumberExpected' });
 });
 

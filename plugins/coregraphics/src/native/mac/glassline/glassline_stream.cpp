@@ -73,7 +73,7 @@ Stream::~Stream() {
     session->stop();
     usleep(kDestructorStopWaitUs);
   }
-  if (!env_torn_down) {
+  {
     StartCallback onStart;
     StopCallback onStop;
     {
@@ -83,7 +83,7 @@ Stream::~Stream() {
       on_frame_ = {};
     }
     // Released at most once across the session's copies too: a stop step still to come finds the
-    // handle closed and queues nothing on it.
+    // handle closed and queues nothing on it. Handles of an ended environment are closed already.
     if (onStart) onStart.Release();
     if (onStop) onStop.Release();
   }
@@ -101,8 +101,8 @@ Napi::Value Stream::Stop(const Napi::CallbackInfo& info) {
     onFrame = std::exchange(on_frame_, {});
   }
   // Frames after stop() keep nobody waiting; onStop holds the loop until its call has run.
-  if (onFrame && !env_torn_down) onFrame.SetKeepsLoopAlive(false);
-  if (onStart && !env_torn_down) onStart.Release();
+  if (onFrame) onFrame.SetKeepsLoopAlive(false);
+  if (onStart) onStart.Release();
   if (onStop) fprintf(stderr, "Skipping release of on_stop_ ThreadSafeFunction (has finalizer)\n");
   return info.Env().Undefined();
 }

@@ -43,6 +43,7 @@ class JsSessionCallback final : public SessionCallback {
     callback_.Release();
     return 0;
   }
+  bool closed() const override { return callback_.IsClosed(); }
 
  private:
   Callback callback_;
