@@ -244,9 +244,12 @@ void EchoCanceller::ProcessBlock(const float* render, float* capture) {
   const float nearend_rate = 1.f / static_cast<float>(config_.suppressor.nearend_average_blocks);
   for (size_t k = 0; k < kFftBins; ++k) nearend_[k] += nearend_rate * (linear_.error_power[k] - nearend_[k]);
 
+  // Near-end speech in the error reads as echo the filter failed to remove: while the near end
+  // dominates, the filter keeps the convergence it had before the near end started talking.
+  if (!nearend_detector_.is_nearend_state()) linear_converged_ = linear_.refined_converged;
   const bool linear_usable = config_.filter.use_linear_filter &&
                              delay_estimator_.delay_samples().has_value() &&
-                             (linear_.refined_converged ||
+                             (linear_converged_ ||
                               config_.echo_removal_control.linear_and_stable_echo_path);
   subtractor_.TailPower(tail_);
   residual_echo_.Estimate(linear_usable, linear_.echo_power, erle_.erle(),

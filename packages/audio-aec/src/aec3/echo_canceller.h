@@ -94,6 +94,7 @@ class EchoCanceller {
   OverlapAddSynthesis synthesis_;
 
   int render_hangover_blocks_ = 0;
+  bool linear_converged_ = false;
   // Output energy over capture energy, averaged over a few frames.
   static constexpr float kNearendKeptShare = 0.3f;
   float kept_share_ = 1.f;
