@@ -25,7 +25,7 @@ using CGImageSourceRef = const CGImageSource*;
 using CGImageDestinationRef = CGImageDestination*;
 
 inline constexpr size_t kImageIOMaxSide = 32768;
-inline constexpr size_t kImageIOMaxPixels = 80'000'000;
+inline constexpr size_t kImageIOMaxPixels = 40'000'000;  // above the largest system wallpapers (6K x 6K)
 inline constexpr size_t kImageIOMaxFileBytes = 256u << 20;
 
 // Thumbnail options (booleans, and a number of pixels).

@@ -19,6 +19,7 @@ namespace macsim::avfoundation {
 namespace {
 
 constexpr int kIoBufferBytes = 64 * 1024;
+constexpr int kDecoderThreads = 2;
 constexpr int kMaxPacketsRead = 4096;  // a frame that has not come by then is not coming
 constexpr const char* kFormatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2";
 constexpr const char* kCodecWhitelist = "hevc,h264";
@@ -146,7 +147,10 @@ std::optional<Frame> read_movie_frame(int fd, const FrameRequest& request, std::
   std::unique_ptr<AVCodecContext, CodecDeleter> decoder(avcodec_alloc_context3(codec));
   if (!decoder || avcodec_parameters_to_context(decoder.get(), par) < 0) return error = "decoder", std::nullopt;
   decoder->max_pixels = static_cast<int64_t>(kImageIOMaxPixels);
-  decoder->thread_count = 0;
+  // Slice threads only: frame threads would decode frames ahead that are never wanted, each with
+  // its own full-size buffers.
+  decoder->thread_type = FF_THREAD_SLICE;
+  decoder->thread_count = kDecoderThreads;
   if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return error = "decoder", std::nullopt;
 
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());

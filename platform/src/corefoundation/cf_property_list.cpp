@@ -105,20 +105,21 @@ struct Converter {
           if (!key) break;
           std::string keyText(key);
           std::free(key);
-          CFTypeRef converted = convert(value, depth + 1);
+          // A key that is not text (invalid UTF-8) makes the whole list invalid, as a value does.
+          auto keyString =
+              CFRef<CFStringRef>::adopt(CFStringCreateWithCString(nullptr, keyText.c_str(), kCFStringEncodingUTF8));
+          CFTypeRef converted = keyString ? convert(value, depth + 1) : nullptr;
           if (!converted) {
             ok = false;
             break;
           }
           if (!seen.insert(keyText).second) {  // a repeated key: the later value wins
-            const auto k =
-                CFRef<CFStringRef>::adopt(CFStringCreateWithCString(nullptr, keyText.c_str(), kCFStringEncodingUTF8));
-            auto* entry = dict->find(k.get());
+            auto* entry = dict->find(keyString.get());
             CFRelease(entry->value);
             entry->value = converted;
             continue;
           }
-          dict->entries.push_back({CFStringCreateWithCString(nullptr, keyText.c_str(), kCFStringEncodingUTF8), converted});
+          dict->entries.push_back({keyString.detach(), converted});
         }
         std::free(it);
         if (!ok) {

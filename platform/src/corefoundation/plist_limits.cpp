@@ -68,13 +68,24 @@ struct BinaryPlist {
     if (n > offsetTable) return false;
     if (blob) {
       payload = kind == 0x6 ? n * 2 : n;
-      return payload <= offsetTable - pos;
+      if (payload > offsetTable - pos) return false;
+      return kind == 0x4 || !holds_nul(pos, payload, kind == 0x6 ? 2 : 1);
     }
     const uint64_t refs = kind == 0xD ? n * 2 : n;
     if (refs > (offsetTable - pos) / refSize) return false;
     first = pos;
     count = refs;
     return true;
+  }
+
+  // libplist asserts (ending the process) when a string or key holds a NUL character.
+  bool holds_nul(uint64_t pos, uint64_t length, unsigned unit) const {
+    for (uint64_t i = 0; i + unit <= length; i += unit) {
+      bool zero = true;
+      for (unsigned k = 0; k < unit; ++k) zero = zero && bytes[pos + i + k] == 0;
+      if (zero) return true;
+    }
+    return false;
   }
 
   uint64_t ref_at(uint64_t pos, uint64_t i) const { return read_be(bytes.data() + pos + i * refSize, refSize); }
@@ -117,6 +128,18 @@ struct Walk {
   }
 };
 
+// A character reference to U+0000 ("&#0;", "&#x00;" ...).
+bool refers_to_nul(std::string_view text) {
+  for (size_t i = text.find("&#"); i != std::string_view::npos; i = text.find("&#", i + 2)) {
+    size_t j = i + 2;
+    if (j < text.size() && (text[j] == 'x' || text[j] == 'X')) ++j;
+    const size_t digits = j;
+    while (j < text.size() && text[j] == '0') ++j;
+    if (j > digits && j < text.size() && text[j] == ';') return true;
+  }
+  return false;
+}
+
 std::string_view element_name(std::string_view tag) {
   const size_t end = tag.find_first_of(" \t\r\n/");
   return tag.substr(0, end);
@@ -136,6 +159,8 @@ bool binary_plist_within_limits(std::span<const uint8_t> bytes, PlistLimits limi
 
 bool xml_plist_within_limits(std::span<const uint8_t> bytes, PlistLimits limits) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // libplist asserts (ending the process) on a NUL inside text; XML allows none anyway.
+  if (text.find('\0') != std::string_view::npos || refers_to_nul(text)) return false;
   std::vector<std::string_view> open;
   size_t elements = 0;
   size_t i = 0;

@@ -11,6 +11,8 @@
 namespace macsim::imageio {
 namespace {
 
+constexpr int kHeifDecodingThreads = 2;
+
 struct ContextDeleter {
   void operator()(heif_context* c) const { heif_context_free(c); }
 };
@@ -40,6 +42,8 @@ std::optional<Decoded> decode_heif(std::span<const uint8_t> bytes, const DecodeR
   std::unique_ptr<heif_context, ContextDeleter> ctx(heif_context_alloc());
   if (!ctx) return std::nullopt;
   heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kImageIOMaxSide));
+  // Decodes run several at a time on the global queues; each keeps to a few threads.
+  heif_context_set_max_decoding_threads(ctx.get(), kHeifDecodingThreads);
   if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr).code != heif_error_Ok)
     return std::nullopt;
   heif_image_handle* rawHandle = nullptr;
@@ -64,8 +68,10 @@ std::optional<Decoded> decode_heif(std::span<const uint8_t> bytes, const DecodeR
   const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
   const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
-  if (!pixels || w <= 0 || h <= 0 || !size_allowed(static_cast<uint64_t>(w), static_cast<uint64_t>(h)))
-    return std::nullopt;
+  // The coded stream may claim another size than the container's header; a file whose two sizes
+  // disagree is not decoded further (its header was what the limits were checked against).
+  const bool sameSize = (w == width && h == height) || (!request.applyOrientation && w == height && h == width);
+  if (!pixels || !sameSize) return std::nullopt;
   const int channels = alpha ? 4 : 3;
   if (heif_image_get_bits_per_pixel(image.get(), heif_channel_interleaved) != channels * 8) return std::nullopt;
 

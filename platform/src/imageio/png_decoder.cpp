@@ -37,8 +37,13 @@ std::optional<Decoded> decode_png(std::span<const uint8_t> bytes, const DecodeRe
     png_destroy_read_struct(&png, nullptr, nullptr);
     return std::nullopt;
   }
-  // As with JPEG: what has a destructor lives on the heap behind a volatile pointer.
-  Decoded* volatile work = nullptr;
+  // As with JPEG: what has a destructor lives on the heap behind a volatile pointer, since a
+  // longjmp out of libpng skips the destructors of this frame.
+  struct Work {
+    Decoded decoded;
+    std::vector<png_bytep> rows;
+  };
+  Work* volatile work = nullptr;
   Reader reader{bytes};
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
@@ -60,18 +65,18 @@ std::optional<Decoded> decode_png(std::span<const uint8_t> bytes, const DecodeRe
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) png_error(png, "unexpected layout");
-  work = new Decoded;
-  Raster& raster = work->raster;
+  work = new Work;
+  Raster& raster = work->decoded.raster;
   raster.width = width;
   raster.height = height;
   raster.rgba.resize(raster.width * raster.height * 4);
-  std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = raster.rgba.data() + size_t{y} * width * 4;
-  png_read_image(png, rows.data());
+  work->rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) work->rows[y] = raster.rgba.data() + size_t{y} * width * 4;
+  png_read_image(png, work->rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   flatten_alpha(raster.rgba);
-  std::optional<Decoded> out(std::move(*work));
+  std::optional<Decoded> out(std::move(work->decoded));
   delete work;
   return out;
 }

@@ -129,6 +129,25 @@ TEST(PropertyList, RefusesGarbageAndCycles) {
   EXPECT_FALSE(parse(file + trailer));
 }
 
+TEST(PropertyList, RefusesKeysThatAreNotText) {
+  // A binary list whose ASCII-typed key holds a byte above 0x7F (found by the store fuzzer).
+  static const char kList[] = "\x62\x70\x6c\x69\x73\x74\x30\x30\xd1\x01\x02\x5f\x10\x14\x41\x6c\x6c\x53\x70\x61\x63\x65\x73\x41\x6e\x64\xf0\x69\x73\x70\x6c\x61\x79\x73\xd1\x03\x04\x56\x4c\x69\x6e\x6b\x65\x64\xd1\x05\x06\x57\x43\x6f\x6e\x74\x65\x6e\x74\xd1\x07\x08\x57\x43\x68\x6f\x69\x63\x65\x73\xa1\x09\xd1\x0a\x0b\x58\x50\x72\x6f\x76\x69\x64\x65\x72\x5d\x63\x6f\x6d\x2e\x65\x78\x61\x6d\x70\x6c\x65\x2e\x61\x08\x0b\x22\x25\x2c\x2f\x34\x3a\x42\x44\x47\x50\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x0c\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x5e";
+  EXPECT_FALSE(parse(std::string(kList, sizeof kList - 1)));
+}
+
+TEST(PropertyList, RefusesNulCharactersThatLibplistWouldAssertOn) {
+  const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>";
+  EXPECT_FALSE(parse(head + std::string("x\0y", 3) + "</string></dict></plist>"));
+  EXPECT_FALSE(parse(head + "x&#x000;y</string></dict></plist>"));
+  EXPECT_TRUE(parse(head + "x&#x41;y</string></dict></plist>"));
+  // bplist00, an ASCII string "a\0b", offset table, trailer.
+  std::string file = std::string("bplist00\x53" "a\0b", 12);
+  file += '\x08';
+  std::string trailer(32, '\0');
+  trailer[6] = 1, trailer[7] = 1, trailer[15] = 1, trailer[23] = 0, trailer[31] = 12;
+  EXPECT_FALSE(parse(file + trailer));
+}
+
 TEST(FileURL, DecodesPercentEscapesAndRefusesWhatCannotNameAFile) {
   EXPECT_EQ(file_path_of("file:///Users/a/My%20Picture.heic"), "/Users/a/My Picture.heic");
   EXPECT_EQ(file_path_of("file://localhost/a/b.jpg"), "/a/b.jpg");
