@@ -4,14 +4,21 @@
 // converts YCbCr with the stream's matrix; declared wide-gamut primaries are converted here.
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "decoders.h"
+#include "hevc_parameter_sets.h"
 
 namespace macsim::imageio {
 namespace {
 
 constexpr int kHeifDecodingThreads = 2;
+// libheif applies its limit to each side of every size it reads, a grid's output size included
+// (which the primary image's header does not show); 8K pictures pass, a grid canvas stays bounded.
+constexpr int kHeifSizeLimit = 8192;
+// Coded pictures are whole coding blocks (up to 64 luma samples), cropped to the image afterwards.
+constexpr uint32_t kCodingBlockSlack = 64;
 
 struct ContextDeleter {
   void operator()(heif_context* c) const { heif_context_free(c); }
@@ -41,7 +48,7 @@ Primaries primaries_of(const heif_image_handle* handle) {
 std::optional<Decoded> decode_heif(std::span<const uint8_t> bytes, const DecodeRequest& request) {
   std::unique_ptr<heif_context, ContextDeleter> ctx(heif_context_alloc());
   if (!ctx) return std::nullopt;
-  heif_context_set_maximum_image_size_limit(ctx.get(), static_cast<int>(kImageIOMaxSide));
+  heif_context_set_maximum_image_size_limit(ctx.get(), kHeifSizeLimit);
   // Decodes run several at a time on the global queues; each keeps to a few threads.
   heif_context_set_max_decoding_threads(ctx.get(), kHeifDecodingThreads);
   if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr).code != heif_error_Ok)
@@ -53,6 +60,14 @@ std::optional<Decoded> decode_heif(std::span<const uint8_t> bytes, const DecodeR
   const int height = heif_image_handle_get_height(handle.get());
   if (width <= 0 || height <= 0 || !size_allowed(static_cast<uint64_t>(width), static_cast<uint64_t>(height)))
     return std::nullopt;
+
+  // The decoder allocates what the coded stream's parameter sets declare: a picture (a whole image,
+  // or one tile of a grid) larger than the checked header allows is refused before decoding.
+  bool malformed = false;
+  const uint32_t longest = static_cast<uint32_t>(std::max(width, height)) + kCodingBlockSlack;
+  for (const CodedSize& coded : hevc_coded_sizes(bytes, malformed))
+    if (coded.width > longest || coded.height > longest || !size_allowed(coded.width, coded.height)) return std::nullopt;
+  if (malformed) return std::nullopt;
 
   std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
   options->ignore_transformations = request.applyOrientation ? 0 : 1;
