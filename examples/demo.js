@@ -20,6 +20,7 @@ const sections = [
   ['Streaming window capture', './glassline_demo.js', (run, c) => run(c)],
   ['Speech-to-text sidecar', './voxlet_demo.js', (run, c) => run(c.outDir)],
   ['Desktop layer and wallpaper', './deskanchor_demo.js', (run, c) => run({ buildOut: c.buildOut, outDir: c.outDir })],
+  ['Cursor inspection', './pointerscope_demo.js', (run, c) => run(c)],
 ];
 
 async function main() {

@@ -7,6 +7,10 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const { sonalithPath } = require('./load-sonalith.js');
 
+// Capping the address space is how these tests make memory run out; AddressSanitizer's shadow
+// memory cannot live under such a cap, so they run in the plain build only.
+const UNDER_ADDRESS_SANITIZER = /libasan/.test(process.env.LD_PRELOAD || '');
+
 // A block whose copy no longer fits once the address space is capped just above what the
 // process holds with the block itself allocated.
 const BLOCK_SAMPLES = 150e6;
@@ -34,7 +38,7 @@ const child = `
   console.log(JSON.stringify(caught));
 `;
 
-test('a block too large to copy throws an out-of-memory error and the host lives on', () => {
+test('a block too large to copy throws an out-of-memory error and the host lives on', { skip: UNDER_ADDRESS_SANITIZER }, () => {
   const measured = spawnSync(process.execPath, ['-e', child, 'measure'], { encoding: 'utf8', timeout: 60000 });
   assert.equal(measured.status, 0, measured.stderr);
   const limitKb = Number(measured.stdout.trim()) + HEADROOM_KB;
@@ -48,7 +52,7 @@ test('a block too large to copy throws an out-of-memory error and the host lives
   }
 });
 
-test('dropped echo cancellers are collected before their native memory piles up', () => {
+test('dropped echo cancellers are collected before their native memory piles up', { skip: UNDER_ADDRESS_SANITIZER }, () => {
   // 8000 cancellers of about 400 KB each, dropped as soon as built, in batches between which the
   // host's event loop turns: 3 GB if nothing is collected. The address space is capped so that
   // a library that hides its native size fails here instead of swapping the machine.

@@ -109,6 +109,7 @@ test('a hint chooses the input device by containment, case ignored', () => {
     ['usb', 'usb', 2],
     ['USB Audio Device 2', 'usb', 2],
     ['MACBOOK', 'builtin', 1],
+    ['us\u0000Studio Display', 'usb', 2],  // the native layer reads the hint up to an embedded NUL
   ];
   for (const [hint, master, channels] of cases) {
     const { micChannels } = SystemAudioTap.createCombined(hint);

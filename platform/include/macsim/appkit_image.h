@@ -129,6 +129,9 @@ class MACSIM_API NSBitmapImageRep : public NSImageRep {
   macsim::PixelRGBA colorAt(double u, double v) const override;
   std::shared_ptr<NSImageRep> copy() const override;
 
+  // The stand-in's own way to make a representation of given pixels (for the world, host controls
+  // and tests), without the checks and the fault point of initWithBitmapDataPlanes. Its size starts
+  // at its pixel size, as the platform's does.
   NSBitmapImageRep(NSInteger pixelsWide, NSInteger pixelsHigh, NSInteger samplesPerPixel, NSInteger bytesPerRow,
                    NSBitmapFormat bitmapFormat, std::string colorSpaceName, std::vector<uint8_t> data);
 

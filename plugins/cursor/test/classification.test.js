@@ -106,3 +106,34 @@ test('no cursor, no image, no data and framework exceptions', () => {
   assert.equal(pointerscope.getCurrentCursorClassName(), 'error');
   host.faults.clear();
 });
+
+test('type and hash come from one reading even when the cursor changes during the call', async () => {
+  const { Worker } = require('node:worker_threads');
+  const { addonPath } = require('./load.js');
+  trustedWorld();
+  host.cursor.set({ width: 32, height: 32, hotSpot: [16, 16], color: [9, 99, 199, 255] });
+  const customHash = djb2(host.cursor.tiff());
+  // The Worker's call stops in the standard-cursor table, after it has taken the hash.
+  host.faults.set('NSCursor.arrowCursor', { kind: 'hold', times: 1 });
+  const worker = new Worker(`
+    const { parentPort } = require('node:worker_threads');
+    parentPort.postMessage(require(${JSON.stringify(addonPath)}).getCurrentCursorTypeWithHash());
+  `, { eval: true });
+  const exited = new Promise((resolve) => worker.once('exit', resolve));
+  const message = new Promise((resolve) => worker.once('message', resolve));
+  try {
+    const deadline = Date.now() + 10000;
+    while (host.faults.held('NSCursor.arrowCursor') !== 1) {
+      assert.ok(Date.now() < deadline, 'the call never reached the table');
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+    host.cursor.set({ standard: 'IBeamCursor' });
+  } finally {
+    host.faults.release('NSCursor.arrowCursor');
+  }
+  const result = await message;
+  await exited;
+  assert.deepEqual(result, { type: 'crosshair', hash: customHash, success: true });
+  assert.equal(pointerscope.getCurrentCursorType(), 'ibeam');
+  host.faults.clear();
+});

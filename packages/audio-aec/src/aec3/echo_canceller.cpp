@@ -24,13 +24,19 @@ constexpr float kConvergedErrorShare = 0.25f;
 // of cancellation: even a filter that holds only the start of the echo shows where it is).
 constexpr int kConfirmBlocks = 60;
 constexpr float kConfirmErrorShare = 0.7f;
+// Partitions after the peak needed to read a decay from, and the smoothing of that reading.
+constexpr size_t kMinDecayPartitions = 4;
+constexpr float kDecaySmoothing = 0.2f;
 // Partitions below this share of the strongest one's echo power lie before the echo's start.
 constexpr float kOnsetShareOfPeak = 0.25f;
 // A first partition this much stronger than all others means the echo may start before it.
 constexpr float kEarlyPeakRatio = 1.2f;
-// Render counts as heard for the longest delay plus a short tail after it stops.
+// The share of the capture the output keeps follows over about 50 ms.
+constexpr float kKeptSmoothing = 0.2f;
+// Render counts as heard for the longest delay plus the reverberation of a live room after it
+// stops.
 constexpr int kRenderHangoverBlocks =
-    static_cast<int>((kMaxDelaySamples + kSampleRateHz / 5) / kBlockSize);
+    static_cast<int>((kMaxDelaySamples + kSampleRateHz / 2) / kBlockSize);
 
 size_t PartitionsFor(size_t config_blocks) {
   float seconds = static_cast<float>(config_blocks) * kConfigBlockSeconds;
@@ -105,9 +111,12 @@ Status EchoCanceller::ProcessCapture(std::span<const float> input, bool /*level_
     capture_scaled_[i] = input[i] * kSampleScale;
   }
   if (high_pass_) high_pass_->Process(capture_scaled_.data(), capture_scaled_.data(), kFrameSize);
+  const float in_energy = MeanSquare(capture_scaled_.data(), kFrameSize);
   for (size_t b = 0; b < kBlocksPerFrame; ++b) {
     ProcessBlock(render_scaled_.data() + b * kBlockSize, capture_scaled_.data() + b * kBlockSize);
   }
+  const float out_energy = MeanSquare(capture_scaled_.data(), kFrameSize);
+  kept_share_ += kKeptSmoothing * (out_energy / (in_energy + 1.f) - kept_share_);
   for (size_t i = 0; i < kFrameSize; ++i) output[i] = capture_scaled_[i] / kSampleScale;
   if (metrics != nullptr) *metrics = GetMetrics();
   return {};
@@ -149,6 +158,18 @@ void EchoCanceller::UpdateAlignment() {
   subtractor_.ShiftForDelayChange(target - current);
 }
 
+// The echo power of the partitions after the peak falls as the room's reverberation does:
+// its slope, per block, tells the residual estimate how long the tail beyond the filter rings.
+void EchoCanceller::MeasureReverbDecay(size_t peak, size_t n) {
+  const size_t first = peak + 1, last = n - 1;
+  if (last < first + kMinDecayPartitions) return;
+  const float start = partition_energy_[first], end = partition_energy_[last];
+  if (!(start > 0.f) || !(end > 0.f) || end >= start) return;
+  const float per_block = std::pow(end / start, 1.f / static_cast<float>(last - first));
+  measured_decay_ += kDecaySmoothing * (per_block - measured_decay_);
+  residual_echo_.SetMeasuredDecay(measured_decay_);
+}
+
 // The matched filters see the echo decimated and through a short window; the adaptive filter
 // sees all of it. Once it explains part of the capture, the partition where its energy peaks
 // is where the echo starts: the alignment moves so that this is the second partition, leaving
@@ -166,6 +187,7 @@ void EchoCanceller::ConfirmAlignment() {
     if (partition_energy_[p] > partition_energy_[peak]) peak = p;
   }
   const float peak_energy = partition_energy_[peak];
+  MeasureReverbDecay(peak, n);
   // The echo starts in the first partition that holds a good part of the peak's energy; the
   // ones before it hold only the filter's noise.
   size_t onset = 0;
@@ -222,9 +244,12 @@ void EchoCanceller::ProcessBlock(const float* render, float* capture) {
   const float nearend_rate = 1.f / static_cast<float>(config_.suppressor.nearend_average_blocks);
   for (size_t k = 0; k < kFftBins; ++k) nearend_[k] += nearend_rate * (linear_.error_power[k] - nearend_[k]);
 
+  // Near-end speech in the error reads as echo the filter failed to remove: while the near end
+  // dominates, the filter keeps the convergence it had before the near end started talking.
+  if (!nearend_detector_.is_nearend_state()) linear_converged_ = linear_.refined_converged;
   const bool linear_usable = config_.filter.use_linear_filter &&
                              delay_estimator_.delay_samples().has_value() &&
-                             (linear_.refined_converged ||
+                             (linear_converged_ ||
                               config_.echo_removal_control.linear_and_stable_echo_path);
   subtractor_.TailPower(tail_);
   residual_echo_.Estimate(linear_usable, linear_.echo_power, erle_.erle(),

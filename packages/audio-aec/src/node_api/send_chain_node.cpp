@@ -33,8 +33,9 @@ struct ToJs<node_api::GateStateJs> {
   }
 };
 
-// The chain's stages take about 36 KB; a voice stage, created by a later configure, adds its
-// shifter's 320 KB (measured). Reported up front, since only the constructor reports.
+// The chain's stages take about 36 KB (its noise suppressor most of it); a voice stage, created by
+// a later configure, adds its shifter's 320 KB (measured). Reported up front, since only the
+// constructor reports.
 template <>
 struct NativeFootprint<SendChain> {
   static constexpr size_t kStagesBytes = 36 * 1024;

@@ -86,3 +86,18 @@ test('two environments share one shutdown flag', () => {
   assert.strictEqual(child.status, 0, child.stderr.slice(-2000));
   assert.match(child.stdout, /SILENCED true/);
 });
+
+test("a Worker's end does not silence or hold the main thread's streams", () => {
+  const child = runChild(world + `
+    const { Worker } = require('node:worker_threads');
+    const worker = new Worker('require(require("node:worker_threads").workerData);', { eval: true, workerData: GLASSLINE });
+    worker.on('exit', () => {
+      let frames = 0;
+      const s = new glassline.GlassLine({ windowId, width: 0, height: 0, frameRate: 60, onStart: () => {},
+        onFrame: () => { if (++frames === 3) s.stop(); },
+        onStop: (e) => console.log('FRAMES ' + frames + ' STOPPED ' + e) });
+    });
+  `);
+  assert.strictEqual(child.status, 0, child.stderr.slice(-2000));
+  assert.match(child.stdout, /FRAMES 3 STOPPED null/);
+});

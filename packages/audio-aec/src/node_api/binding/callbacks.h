@@ -21,6 +21,7 @@
 #include "binding/native_footprint.h"
 #include "binding/native_guard.h"
 #include "binding/registry.h"
+#include "binding/sample_vector.h"
 #include "binding/throw_error.h"
 #include "binding/to_js.h"
 
@@ -191,6 +192,7 @@ struct ConstructedType<Result<std::unique_ptr<N>>> {
 template <auto Fn>
 napi_value module_function(napi_env env, napi_callback_info info) {
   return guarded(env, [&]() -> napi_value {
+    ResultEnvironment results(env);
     using Sig = detail::Signature<decltype(Fn)>;
     using Slots = typename detail::SlotsOf<typename Sig::Args>::type;
     napi_value argv[Slots::kCount == 0 ? 1 : Slots::kCount];
@@ -205,6 +207,7 @@ napi_value module_function(napi_env env, napi_callback_info info) {
 template <auto Fn>
 napi_value instance_method(napi_env env, napi_callback_info info) {
   return guarded(env, [&]() -> napi_value {
+    ResultEnvironment results(env);
     using Sig = detail::Signature<decltype(Fn)>;
     using Tail = detail::TailSlots<typename Sig::Args>;
     using Slots = typename Tail::type;
@@ -223,6 +226,7 @@ napi_value instance_method(napi_env env, napi_callback_info info) {
 template <auto Fn>
 napi_value constructor_callback(napi_env env, napi_callback_info info) {
   return guarded(env, [&]() -> napi_value {
+    ResultEnvironment results(env);
     using Sig = detail::Signature<decltype(Fn)>;
     using Slots = typename detail::SlotsOf<typename Sig::Args>::type;
     using Native = typename detail::ConstructedType<typename Sig::Return>::type;

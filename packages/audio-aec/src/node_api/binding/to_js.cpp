@@ -20,13 +20,16 @@ napi_status copy_samples(napi_env env, const SampleVector& samples, napi_value* 
 }  // namespace
 
 napi_status samples_to_js(napi_env env, SampleVector&& samples, napi_value* out) {
+  if (napi_value buffer = samples.array_buffer()) {
+    return NAPI(napi_create_typedarray)(env, napi_float32_array, samples.size(), buffer, 0, out);
+  }
   if (samples.empty()) return copy_samples(env, samples, out);
   const size_t count = samples.size();
   napi_value buffer = nullptr;
   napi_status status = NAPI(napi_create_external_arraybuffer)(env, samples.data(), count * sizeof(float),
                                                               free_samples, nullptr, &buffer);
   if (status == napi_ok) {
-    samples.release();
+    samples.release_heap();
     return NAPI(napi_create_typedarray)(env, napi_float32_array, count, buffer, 0, out);
   }
   // Hosts that refuse external buffers get a copy instead.

@@ -140,7 +140,7 @@ Napi::Value CoreGraphicsStream::Stop(const Napi::CallbackInfo& info) {
 Napi::Value CoreGraphicsStream::SetFrameRate(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (info.Length() < 1 || !info[0].IsNumber()) {
-    Napi::TypeError::New(env, "Expected frame rate number").ThrowAsJavaScriptException();
+    node_support::ThrowTypeError(env, "Expected frame rate number");
     return env.Undefined();
   }
   if (delegate_) delegate_->setFrameRate(info[0].As<Napi::Number>().Int32Value());
@@ -150,13 +150,12 @@ Napi::Value CoreGraphicsStream::SetFrameRate(const Napi::CallbackInfo& info) {
 Napi::Value CoreGraphicsStream::SetPixelFormat(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (info.Length() < 1 || !info[0].IsNumber()) {
-    Napi::TypeError::New(env, "Expected pixel format number").ThrowAsJavaScriptException();
+    node_support::ThrowTypeError(env, "Expected pixel format number");
     return env.Undefined();
   }
   const int32_t format = info[0].As<Napi::Number>().Int32Value();
   if (format != 0 && format != 1) {
-    Napi::TypeError::New(env, "Invalid pixel format. Only 0 (RGBA) and 1 (BGRA) are supported")
-        .ThrowAsJavaScriptException();
+    node_support::ThrowTypeError(env, "Invalid pixel format. Only 0 (RGBA) and 1 (BGRA) are supported");
     return env.Undefined();
   }
   if (delegate_) delegate_->setPixelFormat(format);
@@ -166,13 +165,13 @@ Napi::Value CoreGraphicsStream::SetPixelFormat(const Napi::CallbackInfo& info) {
 Napi::Value CoreGraphicsStream::SetDimensions(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (info.Length() < 2 || !info[0].IsNumber() || !info[1].IsNumber()) {
-    Napi::TypeError::New(env, "Expected width and height numbers").ThrowAsJavaScriptException();
+    node_support::ThrowTypeError(env, "Expected width and height numbers");
     return env.Undefined();
   }
   const int32_t width = info[0].As<Napi::Number>().Int32Value();
   const int32_t height = info[1].As<Napi::Number>().Int32Value();
   if (width <= 0 || height <= 0) {
-    Napi::TypeError::New(env, "Width and height must be positive").ThrowAsJavaScriptException();
+    node_support::ThrowTypeError(env, "Width and height must be positive");
     return env.Undefined();
   }
   if (delegate_) delegate_->setDimensions(width, height);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -25,6 +26,7 @@ struct Recorder {
   std::condition_variable changed;
   std::deque<std::unique_ptr<SessionCall>> calls;
   int releases = 0;
+  std::atomic<bool> environmentEnded{false};
 
   // The next call of `kind`; frames met on the way are finished unread, as a JavaScript thread that
   // keeps up would, so that the capture queue goes on.
@@ -61,6 +63,7 @@ class RecordingCallback final : public SessionCallback {
     recorder_->changed.notify_all();
     return 0;
   }
+  bool closed() const override { return recorder_->environmentEnded; }
 
  private:
   std::shared_ptr<Recorder> recorder_;
@@ -79,14 +82,12 @@ class StreamDelegateTest : public ::testing::Test {
   void SetUp() override {
     macsim::world().reset();
     global_shutdown_flag = false;
-    env_torn_down = false;
     macsim::permissions().setScreenRecording(true);
     macsim::DisplaySpec display;
     display.bounds = CGRectMake(0, 0, 1920, 1080);
     display_ = macsim::window_server().addDisplay(display);
   }
   void TearDown() override {
-    env_torn_down = false;
     macsim::world().reset();
   }
 
@@ -185,7 +186,7 @@ TEST_F(StreamDelegateTest, EnvironmentEndReleasesTheWaitingFrame) {
   ASSERT_TRUE(recorder_->next(SessionCall::Kind::start));
   auto frame = recorder_->next(SessionCall::Kind::frame);
   ASSERT_TRUE(frame);
-  env_torn_down = true;
+  recorder_->environmentEnded = true;
   std::mutex m;
   std::condition_variable cv;
   bool ran = false;
@@ -194,9 +195,18 @@ TEST_F(StreamDelegateTest, EnvironmentEndReleasesTheWaitingFrame) {
     ran = true;
     cv.notify_all();
   });
-  std::unique_lock lock(m);
-  EXPECT_TRUE(cv.wait_for(lock, 5s, [&] { return ran; }));
+  {
+    std::unique_lock lock(m);
+    EXPECT_TRUE(cv.wait_for(lock, 5s, [&] { return ran; }));
+  }
   EXPECT_FALSE(frame->ticket->take());  // abandoned: the planes are no longer there to read
+  // The stream object's end stops the session, which then frees itself.
+  std::weak_ptr<StreamDelegate> weak = session;
+  session->stop();
+  session.reset();
+  frame.reset();
+  for (int i = 0; i < 500 && !weak.expired(); ++i) std::this_thread::sleep_for(2ms);
+  EXPECT_TRUE(weak.expired());
 }
 
 // Framework calls held at start, stop and frame delivery while the session is stopped, its frame

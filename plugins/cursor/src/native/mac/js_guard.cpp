@@ -1,12 +1,9 @@
 #include "js_guard.h"
 
+#include "node_support/throw_error.h"
+
 namespace pointerscope {
 
-void ThrowNativeFailure(Napi::Env env, const char* what) {
-  // Built without native exceptions: a throw that cannot reach JavaScript (a Worker being
-  // terminated) is dropped, never fatal (NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS).
-  if (env.IsExceptionPending()) return;
-  Napi::Error::New(env, what).ThrowAsJavaScriptException();
-}
+void ThrowNativeFailure(Napi::Env env, const char* what) { node_support::ThrowError(env, what); }
 
 }  // namespace pointerscope

@@ -8,6 +8,8 @@
 
 namespace pointerscope {
 
+// An Error with `what`, unless an exception is pending already; dropped when the environment is
+// terminating.
 void ThrowNativeFailure(Napi::Env env, const char* what);
 
 // Runs `body`, which builds the result; an empty value when a JavaScript exception is pending

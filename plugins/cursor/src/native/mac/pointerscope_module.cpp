@@ -3,6 +3,7 @@
 #include <napi.h>
 
 #include "js_exports.h"
+#include "node_support/module_residency.h"
 
 namespace pointerscope {
 namespace {
@@ -27,6 +28,7 @@ constexpr Export kExports[] = {
 };
 
 Napi::Object Init(Napi::Env env, Napi::Object exports) {
+  node_support::KeepModuleResident();
   for (const Export& entry : kExports) {
     // A property that cannot be set leaves its Error pending; the next one is still tried.
     exports.Set(entry.name, Napi::Function::New(env, entry.function, entry.name));
