@@ -3,7 +3,7 @@
 // source planes and write the same destination, which rotates through more memory than the caches
 // hold, as a stream's Buffer and pixel buffers do.
 //
-//   build/bench/glassline/glassline_packing_bench
+//   build/benchmarks/glassline_packing_bench
 #include <benchmark/benchmark.h>
 
 extern "C" {

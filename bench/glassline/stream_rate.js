@@ -15,6 +15,9 @@ const framepump = require(path.join(outDir(), 'framepump.node'));
 const seconds = Number(process.argv[2]) || 5;
 const bufferRunFrames = Number(process.argv[3]) || 10000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// Destroying any stream sets glassline's process-wide shutdown flag, which silences every other
+// stream: keep them all referenced, as a host that owns its streams would.
+const keptStreams = [];
 
 // Quiet the per-call lines both addons print; the figures go to standard output.
 process.stderr.write = () => true;
@@ -64,6 +67,7 @@ async function measure(addon, display, frameRate, size) {
   let stream;
   if (addon === 'glassline') {
     stream = new glassline.GlassLine({ ...common, width: size[0], height: size[1] });
+    keptStreams.push(stream);
   } else {
     stream = new framepump.CoreGraphicsStream({ ...common, width: size[0], height: size[1], onStatus: () => {}, onError: () => {} });
     stream.start();
@@ -104,6 +108,7 @@ async function bufferRun(count) {
         if (++frames === count) stream.stop();
       },
     });
+    keptStreams.push(stream);
   });
   clearInterval(sampler);
   const mb = (bytes) => +(bytes / 1048576).toFixed(1);
@@ -123,6 +128,7 @@ async function stopLatency(rounds) {
         onFrame: () => { if (!stoppedAt) { stoppedAt = process.hrtime.bigint(); stream.stop(); } },
         onStop: () => { samples.push(Number(process.hrtime.bigint() - stoppedAt) / 1e6); resolve(); },
       });
+      keptStreams.push(stream);
     });
   }
   samples.sort((a, b) => a - b);

@@ -35,8 +35,13 @@ test('an uncaught framework exception prints its reason and each frame of its ca
   assert.match(child.stdout, /🚨 Uncaught NSException: boom\n {4}frame one\n {4}frame two\n {4}frame three\n/);
 });
 
+// Under a preloaded AddressSanitizer runtime, its own SIGSEGV and SIGBUS handlers come before ours
+// in the chain and decide those two signals' outcome.
+const sanitizerOwns = (process.env.LD_PRELOAD || '').includes('asan') ? ['SIGSEGV', 'SIGBUS'] : [];
+
 test('fatal signals are reported once and end the process with that signal', () => {
-  for (const [name, number] of [['SIGBUS', 7], ['SIGSEGV', 11], ['SIGILL', 4], ['SIGABRT', 6]]) {
+  const signals = [['SIGBUS', 7], ['SIGSEGV', 11], ['SIGILL', 4], ['SIGABRT', 6]];
+  for (const [name, number] of signals.filter(([name]) => !sanitizerOwns.includes(name))) {
     const child = runChild(`
       require(GLASSLINE);
       process.kill(process.pid, ${JSON.stringify(name)});

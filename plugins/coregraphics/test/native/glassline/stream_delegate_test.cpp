@@ -195,9 +195,18 @@ TEST_F(StreamDelegateTest, EnvironmentEndReleasesTheWaitingFrame) {
     ran = true;
     cv.notify_all();
   });
-  std::unique_lock lock(m);
-  EXPECT_TRUE(cv.wait_for(lock, 5s, [&] { return ran; }));
+  {
+    std::unique_lock lock(m);
+    EXPECT_TRUE(cv.wait_for(lock, 5s, [&] { return ran; }));
+  }
   EXPECT_FALSE(frame->ticket->take());  // abandoned: the planes are no longer there to read
+  // The stream object's end stops the session, which then frees itself.
+  std::weak_ptr<StreamDelegate> weak = session;
+  session->stop();
+  session.reset();
+  frame.reset();
+  for (int i = 0; i < 500 && !weak.expired(); ++i) std::this_thread::sleep_for(2ms);
+  EXPECT_TRUE(weak.expired());
 }
 
 // Framework calls held at start, stop and frame delivery while the session is stopped, its frame
