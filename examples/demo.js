@@ -13,9 +13,14 @@ const sections = [
   ['Audio safeguards: peak limiter and full-scale clamp', './safeguards_demo.js', (run, c) => run(c)],
   ['Echo cancellation', './echo_canceller_demo.js', (run, c) => run(c)],
   ['Microphone send chain', './send_chain_demo.js', (run, c) => run(c.sonalith, c.outDir)],
+  ['System-audio tap and real-time promotion', './system_tap_demo.js', (run, c) => run(c)],
   ['Window discovery', './window_discovery_demo.js', (run, c) => run(c)],
+  ['Window and audio-activity events', './window_events_demo.js', (run, c) => run(c)],
   ['Polling window capture', './window_capture_demo.js', (run, c) => run(c)],
+  ['Streaming window capture', './glassline_demo.js', (run, c) => run(c)],
   ['Speech-to-text sidecar', './voxlet_demo.js', (run, c) => run(c.outDir)],
+  ['Desktop layer and wallpaper', './deskanchor_demo.js', (run, c) => run({ buildOut: c.buildOut, outDir: c.outDir })],
+  ['Cursor inspection', './pointerscope_demo.js', (run, c) => run(c)],
 ];
 
 async function main() {

@@ -1,7 +1,9 @@
 'use strict';
 // Echo cancellation on a generated call: the far end plays through a small room into the
 // microphone, 60 ms late; half way through the local talker speaks too. Both backends run
-// over the same frames and the microphone signal before and after is written as WAV.
+// over the same frames, each as a host gets it by default, and the microphone signal before
+// and after is written as WAV. The echo reduction printed is that of the whole output, beside
+// the canceller's own erleDb, which describes its linear filter alone.
 const fs = require('node:fs');
 const path = require('node:path');
 const { wavBytes, rmsDb } = require('./audio_files.js');
@@ -59,17 +61,20 @@ function roomEcho(far) {
 }
 
 function runBackend(sonalith, kind, far, mic) {
+  // Default settings: the reference backend with gain control and noise suppression on.
   const node = new sonalith.EchoCancellerNode(kind);
-  // Compare like with like: the reference backend's gain control would lift the residue.
-  node.setProcessing({ noiseSuppression: true, autoGainControl: false });
   const out = new Float32Array(mic.length);
-  const started = process.hrtime.bigint();
+  const erleDb = []; // per frame, as the canceller reports it
+  let busy = 0n;
   for (let i = 0; i + FRAME <= mic.length; i += FRAME) {
+    const started = process.hrtime.bigint();
     node.handleRender(far.subarray(i, i + FRAME));
     out.set(node.processCapture(mic.subarray(i, i + FRAME)), i);
+    busy += process.hrtime.bigint() - started;
+    erleDb.push(node.metrics.erleDb);
   }
-  const usPerFrame = Number(process.hrtime.bigint() - started) / 1000 / (mic.length / FRAME);
-  return { node, out, usPerFrame };
+  const usPerFrame = Number(busy) / 1000 / (mic.length / FRAME);
+  return { node, out, erleDb, usPerFrame };
 }
 
 module.exports = async function run({ sonalith, outDir }) {
@@ -79,16 +84,22 @@ module.exports = async function run({ sonalith, outDir }) {
   const echo = roomEcho(far);
   const mic = echo.map((x, i) => x + near[i]);
   const singleTalk = (s) => s.subarray(RATE, SECONDS * RATE / 2); // after the first second
+  const meanOverSingleTalk = (perFrame) => {
+    const values = perFrame.slice(RATE / FRAME, SECONDS * RATE / 2 / FRAME).filter((v) => v !== undefined);
+    return values.length ? values.reduce((a, b) => a + b, 0) / values.length : undefined;
+  };
   fs.writeFileSync(path.join(outDir, 'aec_far_end.wav'), wavBytes(far, RATE));
   fs.writeFileSync(path.join(outDir, 'aec_microphone.wav'), wavBytes(mic, RATE));
   console.log(`echo at the microphone: ${rmsDb(singleTalk(mic)).toFixed(1)} dBFS while only the far end talks`);
 
   for (const [name, kind] of [['standalone', sonalith.AecKind.Standalone], ['reference', sonalith.AecKind.Reference]]) {
-    const { node, out, usPerFrame } = runBackend(sonalith, kind, far, mic);
+    const { node, out, erleDb: erlePerFrame, usPerFrame } = runBackend(sonalith, kind, far, mic);
     const file = path.join(outDir, `aec_${name}_out.wav`);
     fs.writeFileSync(file, wavBytes(out, RATE));
-    const erle = rmsDb(singleTalk(mic)) - rmsDb(singleTalk(out));
-    console.log(`${node.implementation}: echo reduced by ${erle.toFixed(1)} dB, ` +
+    const reduction = rmsDb(singleTalk(mic)) - rmsDb(singleTalk(out));
+    const erleDb = meanOverSingleTalk(erlePerFrame);
+    console.log(`${node.implementation}: whole output echo reduced by ${reduction.toFixed(1)} dB, ` +
+      `erleDb ${erleDb === undefined ? '-' : erleDb.toFixed(1)} (linear filter only) over the same window, ` +
       `${usPerFrame.toFixed(0)} µs per 10 ms frame, metrics ${JSON.stringify(node.metrics)} -> ${file}`);
   }
 };

@@ -5,6 +5,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { spawn, execFileSync } = require('node:child_process');
 const { outDir: buildOut } = require('../scripts/testing/out-dir.js');
+const { frameFromInt16: requestFrame } = require('../scripts/testing/speech-frames.js');
 
 const SENTENCE = 'open the door please';
 // A human recording beside the synthetic voice: the recogniser is trained on human speech.
@@ -18,14 +19,6 @@ function speak(sentence, wavFile) {
   execFileSync('sox', [spoken, '-r', String(RATE), '-c', '1', '-b', '16', '-e', 'signed-integer', wavFile, 'gain', '-3', 'highpass', '100']);
   fs.rmSync(spoken);
   return execFileSync('sox', [wavFile, '-t', 'raw', '-r', String(RATE), '-c', '1', '-b', '16', '-e', 'signed-integer', '-']);
-}
-
-function requestFrame(raw) {
-  const count = raw.length >> 1;
-  const frame = Buffer.alloc(4 + 4 * count);
-  frame.writeUInt32LE(count, 0);
-  for (let i = 0; i < count; i++) frame.writeFloatLE(raw.readInt16LE(2 * i) / 32768, 4 + 4 * i);
-  return frame;
 }
 
 function sidecar(args, input) {

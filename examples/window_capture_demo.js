@@ -110,3 +110,5 @@ if (require.main === module) {
     process.exitCode = 1;
   });
 }
+
+module.exports.pngFromRgbx = pngFromRgbx;

@@ -2,13 +2,15 @@
 //   aec_quality <folder> [backend...]   generate the scenarios as WAV files into <folder>, run
 //                                       the backends and print one line per scenario
 //   aec_quality --run <backend> <far.wav> <mic.wav> <out.wav>
+//   aec_quality --noise                 the noise suppressor's levels on noisy recorded speech
+//                                       (also run after the echo tables when no backend is named)
 // Backends: standalone, reference (echo cancellation only), reference-default (the node's
 // starting settings: gain control and moderate noise suppression on).
 // Columns: red_3s, the whole output's echo reduction after 3 s (before any change); erleDb, the
 // canceller's own estimate, which describes its linear filter alone, averaged over the same
 // windows; chg_2s, the reduction in the first 2 s after a change and red_chg from 1 s after it
-// on; reconv_s, seconds after the change until the reduction stays within 3 dB of the final
-// seconds'; conv_s, seconds until the first 10 dB; ne_lvl and ne_snr, the output against the
+// on; reconv_s, seconds after the change until a second's reduction comes within 3 dB of the
+// final two seconds'; conv_s, seconds until the first 10 dB; ne_lvl and ne_snr, the output against the
 // clean near end where it talks; d_err, the reported delay's error at the end, in ms.
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "backend_runner.h"
+#include "noise_suppression_quality.h"
 #include "scenario.h"
 #include "wav_file.h"
 
@@ -27,7 +30,12 @@ namespace {
 constexpr float kSeconds = 12.f;
 constexpr size_t kWindow = kRateHz / 10;  // 100 ms
 constexpr size_t kFrame = 480;
-constexpr double kActiveEcho = 1e-6;      // echo power that counts as echo present (-60 dBFS)
+// Echo counts as present in a window when its power reaches -60 dBFS and stands 10 dB above
+// the background noise: in windows where the noise dominates the microphone, the output's
+// comfort noise would read as echo left over.
+double ActiveEcho(const Scenario& s) {
+  return std::max(1e-6, std::pow(10.0, (s.details.noise_dbfs + 10.0) / 10.0));
+}
 
 double Power(const std::vector<float>& x, size_t from, size_t to) {
   double e = 0;
@@ -35,12 +43,20 @@ double Power(const std::vector<float>& x, size_t from, size_t to) {
   return e / std::max<size_t>(1, to - from);
 }
 
+// The near end talks in the window starting at w, or did so within the output's latency
+// (20 ms covers the canceller's and the noise suppressor's blocks) before it.
+bool NearEndHeard(const Scenario& s, size_t w) {
+  const size_t latency = kRateHz / 50;
+  const size_t from = w > latency ? w - latency : 0;
+  return Power(s.near_end, from, w + kWindow) > 0;
+}
+
 // Echo reduction of the whole output over the windows of [from, to) where echo is present and
 // the near end silent: what a listener at the far end hears, suppression included.
 double Erle(const Scenario& s, const std::vector<float>& out, size_t from, size_t to) {
   double mic = 0, res = 0;
   for (size_t w = from; w + kWindow <= to; w += kWindow) {
-    if (Power(s.echo, w, w + kWindow) < kActiveEcho || Power(s.near_end, w, w + kWindow) > 0) continue;
+    if (Power(s.echo, w, w + kWindow) < ActiveEcho(s) || NearEndHeard(s, w)) continue;
     mic += Power(s.mic, w, w + kWindow);
     res += Power(out, w, w + kWindow);
   }
@@ -52,7 +68,7 @@ double ReportedErle(const Scenario& s, const RunOutput& r, size_t from, size_t t
   double sum = 0;
   int count = 0;
   for (size_t w = from; w + kWindow <= to; w += kWindow) {
-    if (Power(s.echo, w, w + kWindow) < kActiveEcho || Power(s.near_end, w, w + kWindow) > 0) continue;
+    if (Power(s.echo, w, w + kWindow) < ActiveEcho(s) || NearEndHeard(s, w)) continue;
     for (size_t f = w / kFrame; f < (w + kWindow) / kFrame && f < r.erle_db_per_frame.size(); ++f) {
       if (std::isnan(r.erle_db_per_frame[f])) continue;
       sum += r.erle_db_per_frame[f];
@@ -66,7 +82,7 @@ double ReportedErle(const Scenario& s, const RunOutput& r, size_t from, size_t t
 double ConvergenceTime(const Scenario& s, const std::vector<float>& out, size_t from) {
   int in_row = 0;
   for (size_t w = from; w + kWindow <= out.size(); w += kWindow) {
-    if (Power(s.echo, w, w + kWindow) < kActiveEcho) continue;
+    if (Power(s.echo, w, w + kWindow) < ActiveEcho(s)) continue;
     double erle = 10 * std::log10(Power(s.mic, w, w + kWindow) / (Power(out, w, w + kWindow) + 1e-20));
     in_row = erle >= 10 ? in_row + 1 : 0;
     if (in_row == 3) return static_cast<double>(w + kWindow - 3 * kWindow - from) / kRateHz;
@@ -74,21 +90,15 @@ double ConvergenceTime(const Scenario& s, const std::vector<float>& out, size_t 
   return NAN;
 }
 
-// Seconds from `from` until the echo reduction over half-second steps stays within 3 dB of the
-// final second's for the rest of the file.
+// Seconds from `from` until the echo reduction over the next second comes within 3 dB of the
+// reduction over the file's final two seconds (the steady state), in steps of 100 ms.
 double ReconvergenceTime(const Scenario& s, const std::vector<float>& out, size_t from) {
   const size_t n = out.size();
-  const size_t step = kRateHz / 2;
   const double steady = Erle(s, out, n - 2 * kRateHz, n);
-  double settled_at = -1;
-  for (size_t t = from; t + step <= n; t += step) {
-    if (Erle(s, out, t, t + step) < steady - 3) {
-      settled_at = -1;
-    } else if (settled_at < 0) {
-      settled_at = static_cast<double>(t - from) / kRateHz;
-    }
+  for (size_t t = from; t + kRateHz <= n - 2 * kRateHz; t += kWindow) {
+    if (Erle(s, out, t, t + kRateHz) >= steady - 3) return static_cast<double>(t - from) / kRateHz;
   }
-  return settled_at;
+  return NAN;
 }
 
 struct NearEndQuality {
@@ -203,18 +213,25 @@ int RunFiles(const std::string& backend, const std::string& far_path, const std:
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--noise") {
+    aec_quality::EvaluateNoiseSuppression();
+    return 0;
+  }
   if (args.size() == 5 && args[0] == "--run") {
     return aec_quality::RunFiles(args[1], args[2], args[3], args[4]);
   }
   if (args.empty() || args[0].starts_with("--")) {
     std::fprintf(stderr,
                  "usage: aec_quality <folder> [standalone|reference|reference-default ...]\n"
-                 "       aec_quality --run <backend> <far.wav> <mic.wav> <out.wav>\n");
+                 "       aec_quality --run <backend> <far.wav> <mic.wav> <out.wav>\n"
+                 "       aec_quality --noise\n");
     return 2;
   }
   std::filesystem::create_directories(args[0]);
   std::vector<std::string> backends(args.begin() + 1, args.end());
-  if (backends.empty()) backends = {"standalone", "reference", "reference-default"};
+  const bool everything = backends.empty();
+  if (everything) backends = {"standalone", "reference", "reference-default"};
   for (const auto& b : backends) aec_quality::Evaluate(args[0], b);
+  if (everything) aec_quality::EvaluateNoiseSuppression();
   return 0;
 }

@@ -191,6 +191,8 @@ constexpr const char* kRecordings[] = {
     "sense_and_sensibility_01_austen_64kb-0870.wav",
     "sense_and_sensibility_01_austen_64kb-0890.wav",
     "sense_and_sensibility_01_austen_64kb-0920.wav",
+    "sense_and_sensibility_01_austen_64kb-0880.wav",
+    "sense_and_sensibility_01_austen_64kb-0930.wav",
 };
 
 // 16 kHz to 48 kHz: zeros between samples, then a windowed-sinc low-pass at 7.6 kHz.
@@ -237,6 +239,29 @@ std::vector<float> RecordedSpeech(size_t n, float rms_dbfs, int which) {
   std::vector<float> out(n);
   for (size_t i = 0; i < n; ++i) out[i] = speech[i % speech.size()];
   NormalizeActive(out, rms_dbfs);
+  return out;
+}
+
+std::vector<float> Babble(size_t n, int talkers) {
+  std::vector<float> out(n, 0.f);
+  for (int t = 0; t < talkers; ++t) {
+    auto voice = RecordedSpeech(n, -26.f, 1 + t);
+    const size_t offset = static_cast<size_t>(t) * kRateHz * 17 / 10;
+    for (size_t i = 0; i < n; ++i) out[i] += voice[(i + offset) % n];
+  }
+  return out;
+}
+
+std::vector<float> StationaryNoise(size_t n) {
+  Random rnd(77);
+  std::vector<float> out(n);
+  float lp = 0.f;
+  // White noise with a gentle tilt: half of it through a one-pole low-pass at about 1 kHz.
+  for (float& v : out) {
+    const float w = rnd.Uniform();
+    lp += 0.12f * (w - lp);
+    v = 0.5f * w + 2.f * lp;
+  }
   return out;
 }
 

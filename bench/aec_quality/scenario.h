@@ -54,5 +54,9 @@ Scenario Generate(const ScenarioSpec& details, float seconds);
 // speech-like signal when those files are not installed; n samples at rms_dbfs, looped.
 std::vector<float> RecordedSpeech(size_t n, float rms_dbfs, int which);
 bool RecordedSpeechAvailable();
+// Several recorded talkers at once, each starting elsewhere in the recordings.
+std::vector<float> Babble(size_t n, int talkers);
+// Steady background noise with a gentle downward spectral tilt.
+std::vector<float> StationaryNoise(size_t n);
 
 }  // namespace aec_quality

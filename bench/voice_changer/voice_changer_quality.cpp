@@ -1,6 +1,7 @@
 // Accuracy of the voice changer's engine beside Rubber Band: the fundamental after a
 // transpose, the spectral envelope after a formant shift, and the reported against the
 // measured delay. Prints one line per measurement; exits with 1 if the engine misses a bound.
+// With --engine-only (as the test command runs it) only the engine is measured.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -222,7 +223,8 @@ void measure_latency(const char* name, const Shifter& shift, bool judged, Verdic
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool engine_only = argc > 1 && std::string(argv[1]) == "--engine-only";
   struct Contender {
     const char* name;
     Shifter shift;
@@ -235,6 +237,7 @@ int main() {
   };
   Verdict verdict;
   for (const Contender& c : contenders) {
+    if (engine_only && !c.judged) continue;
     measure_pitch(c.name, c.shift, c.judged, verdict);
     measure_formants(c.name, c.shift, c.judged, verdict);
     measure_latency(c.name, c.shift, c.judged, verdict);

@@ -1,17 +1,23 @@
 #!/usr/bin/env node
 'use strict';
-// Sends 20 requests of real speech through the sidecar and reports the mean `ms` of its replies
-// next to the time pocketsphinx alone takes on the same audio, in the same run.
-// Usage: node bench/voxlet/run.js [BUILD_DIR]   (default: build)
+// The sidecar's overhead over pocketsphinx alone. Both run as long-lived processes pinned to the
+// same core and answer the same requests in turn (sidecar, then bare decoder, request by
+// request), so that load on the machine falls on both alike; the whole series is repeated and
+// the spread over rounds is reported, not a single mean.
+// Usage: node bench/voxlet/run.js [ROUNDS]   (BREVVO_OUT names the build's out folder)
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawn, execFileSync } = require('node:child_process');
+const readline = require('node:readline');
+const { spawn } = require('node:child_process');
+const { outDir, benchDir } = require('../../scripts/testing/out-dir.js');
+const { frameFromInt16 } = require('../../scripts/testing/speech-frames.js');
 
-const REQUESTS = 20;
-const buildDir = path.resolve(process.argv[2] || path.join(__dirname, '..', '..', 'build'));
-const outDir = process.env.BREVVO_OUT || path.join(buildDir, 'out');
+const REQUESTS_PER_ROUND = 20;
+const ROUNDS = Number(process.argv[2] || 3);
 const librivox = '/usr/share/pocketsphinx/test/data/librivox';
+// The last core: the one least likely to carry the shell and the test runner.
+const CORE = String(os.cpus().length - 1);
 
 // The 16-bit samples of a PCM WAV file's data chunk.
 function wavSamples(file) {
@@ -26,65 +32,70 @@ function wavSamples(file) {
   throw new Error(`no data chunk in ${file}`);
 }
 
-function frameOf(raw) {
-  const count = raw.length >> 1;
-  const frame = Buffer.alloc(4 + 4 * count);
-  frame.writeUInt32LE(count, 0);
-  for (let i = 0; i < count; i++) frame.writeFloatLE(raw.readInt16LE(2 * i) / 32768, 4 + 4 * i);
-  return frame;
+// A pinned child answering one line per request written to it.
+function lineServer(program, args, stdinEncoding) {
+  const child = spawn('taskset', ['-c', CORE, program, ...args], { stdio: ['pipe', 'pipe', 'ignore'] });
+  const lines = readline.createInterface({ input: child.stdout });
+  const waiting = [];
+  lines.on('line', (line) => waiting.shift()(line));
+  return {
+    ask(request) {
+      return new Promise((resolve) => {
+        waiting.push(resolve);
+        child.stdin.write(request, stdinEncoding);
+      });
+    },
+    end() {
+      child.stdin.end();
+    },
+  };
 }
 
-function sidecarTimes(frames) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(path.join(outDir, 'voxlet'), ['--serve'], { stdio: ['pipe', 'pipe', 'ignore'] });
-    let text = '';
-    const replies = [];
-    child.stdout.on('data', (chunk) => {
-      text += chunk;
-      let end;
-      while ((end = text.indexOf('\n')) >= 0) {
-        replies.push(JSON.parse(text.slice(0, end)));
-        text = text.slice(end + 1);
-        if (replies.length < frames.length) child.stdin.write(frames[replies.length]);
-        else child.stdin.end();
-      }
-    });
-    child.on('error', reject);
-    child.on('close', () => resolve(replies));
-    child.stdin.write(frames[0]);
-  });
-}
+const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
+const range = (values, digits = 1) => `${Math.min(...values).toFixed(digits)} .. ${Math.max(...values).toFixed(digits)}`;
 
 async function main() {
   const files = fs.readdirSync(librivox).filter((name) => name.endsWith('.wav')).sort().map((name) => path.join(librivox, name));
   const raws = files.map(wavSamples);
-  const order = Array.from({ length: REQUESTS }, (_, i) => i % raws.length);
-  const seconds = order.reduce((sum, i) => sum + raws[i].length / 2 / 16000, 0);
-
-  // One model load each: the first request of both pays for warming the same caches.
-  const replies = await sidecarTimes(order.map((i) => frameOf(raws[i])));
-  const errors = replies.filter((reply) => reply.error);
-  if (replies.length !== REQUESTS || errors.length) throw new Error(`sidecar failed: ${JSON.stringify(errors[0])}`);
-
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'voxlet-bench-'));
   const rawFiles = raws.map((raw, i) => {
     const file = path.join(tmp, `${i}.raw`);
     fs.writeFileSync(file, raw);
     return file;
   });
-  const bare = execFileSync(path.join(buildDir, 'bench', 'voxlet_bare_decoder'), order.map((i) => rawFiles[i]), { encoding: 'utf8' })
-    .trim().split('\n').map((line) => ({ ms: Number(line.slice(0, line.indexOf(' '))), text: line.slice(line.indexOf(' ') + 1) }));
+  const frames = raws.map(frameFromInt16);
+
+  const sidecar = lineServer(path.join(outDir(), 'voxlet'), ['--serve']);
+  const bare = lineServer(path.join(benchDir(), 'voxlet_bare_decoder'), [], 'utf8');
+  const rounds = [];
+  let sameText = true;
+  for (let round = 0; round < ROUNDS; round++) {
+    const sidecarMs = [];
+    const bareMs = [];
+    for (let r = 0; r < REQUESTS_PER_ROUND; r++) {
+      const i = r % raws.length;
+      const reply = JSON.parse(await sidecar.ask(frames[i]));
+      if (reply.error) throw new Error(`sidecar failed: ${reply.error}`);
+      const line = await bare.ask(`${rawFiles[i]}\n`);
+      const ms = Number(line.slice(0, line.indexOf(' ')));
+      sameText &&= reply.text === line.slice(line.indexOf(' ') + 1);
+      sidecarMs.push(reply.ms);
+      bareMs.push(ms);
+    }
+    rounds.push({ sidecar: mean(sidecarMs), bare: mean(bareMs), first: sidecarMs[0] - bareMs[0] });
+  }
+  sidecar.end();
+  bare.end();
   fs.rmSync(tmp, { recursive: true, force: true });
 
-  const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
-  const sidecarMean = mean(replies.map((reply) => reply.ms));
-  const bareMean = mean(bare.map((run) => run.ms));
-  const sameText = replies.every((reply, i) => reply.text === bare[i].text);
-  console.log(`requests: ${REQUESTS} (${(seconds / REQUESTS).toFixed(2)} s of speech each on average)`);
-  console.log(`voxlet mean ms:       ${sidecarMean.toFixed(1)}`);
-  console.log(`pocketsphinx mean ms: ${bareMean.toFixed(1)}`);
-  console.log(`overhead:             ${(100 * (sidecarMean / bareMean - 1)).toFixed(2)} % (target < 5 %)`);
-  console.log(`same transcripts:     ${sameText}`);
+  const seconds = mean(raws.map((raw) => raw.length / 2 / 16000));
+  const overheads = rounds.map((round) => 100 * (round.sidecar / round.bare - 1));
+  console.log(`rounds: ${ROUNDS} x ${REQUESTS_PER_ROUND} requests (${seconds.toFixed(2)} s of speech each on average), both pinned to core ${CORE}`);
+  console.log(`voxlet mean ms per round:       ${range(rounds.map((round) => round.sidecar))}`);
+  console.log(`pocketsphinx mean ms per round: ${range(rounds.map((round) => round.bare))}`);
+  console.log(`first request, voxlet - bare ms: ${range(rounds.map((round) => round.first))} (the model loads at start-up)`);
+  console.log(`overhead per round:             ${range(overheads, 2)} % (target < 5 %)`);
+  console.log(`same transcripts:               ${sameText}`);
 }
 
 main().catch((error) => {

@@ -23,7 +23,13 @@ const ADDONS = {
     keys: ['width', 'height', 'frameRate', 'windowId', 'displayId', 'showCursor', 'captureType',
       'excludeCurrentApp', ...CALLBACK_KEYS],
   },
-  panescout: { file: 'panescout.node', keys: ['pid', 'name', 'title'] },
+  panescout: {
+    file: 'panescout.node',
+    keys: ['pid', 'name', 'title'],
+    // Work in proportion to the argument by design: a burst of 2^31 events is a long loop, not a
+    // hang, so counts are bounded here.
+    countLimits: { __testEnqueueAudioBurst: 1000 },
+  },
   deskanchor: { file: 'deskanchor.node', keys: ['displayId', 'path', 'level'] },
   pointerscope: { file: 'pointerscope.node', keys: [] },
 };

@@ -26,8 +26,9 @@ function members(object) {
 
 // Everything a call can be: the export itself, and for a class its construction, its static
 // functions, and each method and getter on live instances and on a `this` of another kind.
-function actionsFor(target, random, keys, extras, instances) {
-  const args = () => hostileArguments(random, keys, extras);
+function actionsFor(target, random, keys, extras, instances, countLimit) {
+  const bound = (value) => (typeof value === 'number' && value > countLimit ? countLimit : value);
+  const args = () => hostileArguments(random, keys, extras).map(bound);
   if (typeof target !== 'function') return [() => JSON.stringify(target)];
   if (!isClass(target)) {
     return [() => target(...args()), () => target.call(hostileValue(random, keys, extras), ...args())];
@@ -68,7 +69,8 @@ function runCalls({ addon, exportName, ids, seed, calls, trace }) {
   const extras = ids.map((id) => () => id);
   extras.push(() => (instances.length ? instances[0] : {}));
   const target = module[exportName];
-  const actions = actionsFor(target, random, keys, extras, instances);
+  const countLimit = ADDONS[addon].countLimits?.[exportName] ?? Infinity;
+  const actions = actionsFor(target, random, keys, extras, instances, countLimit);
   const traceFd = trace ? fs.openSync(trace, 'w') : -1;
   let threw = 0;
   for (let i = 0; i < calls; i++) {

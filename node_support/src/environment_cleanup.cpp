@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "node_support/module_residency.h"
 #include "node_support/throw_error.h"
 
 namespace node_support {
@@ -43,6 +44,7 @@ void RunHook(void* data) {
 }  // namespace
 
 bool AddEnvironmentCleanupOnce(napi_env env, CleanupHook hook) {
+  KeepModuleResident();
   uv_loop_s* loop = nullptr;
   if (napi_get_uv_event_loop(env, &loop) != napi_ok) {
     ThrowLastError(env);

@@ -115,3 +115,18 @@ test('errors: Workers terminated in the middle of failing calls never end the ho
     await worker.terminate();
   }
 });
+
+test('residency: an addon loaded only by a Worker stays mapped after the Worker ends', () => {
+  // Platform threads may still hold blocks with the addon's code; an unmapped file would crash them.
+  const child = runChild(`
+    const fs = require('node:fs');
+    const { Worker } = require('node:worker_threads');
+    const worker = new Worker('require(${JSON.stringify(probePath)}).registerCleanup()', { eval: true });
+    worker.once('exit', () => {
+      const mapped = fs.readFileSync('/proc/self/maps', 'utf8').includes(${JSON.stringify(path.basename(probePath))});
+      process.stdout.write(String(mapped));
+    });
+  `);
+  assert.equal(child.status, 0, child.stderr);
+  assert.equal(child.stdout, 'true');
+});

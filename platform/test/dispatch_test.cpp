@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -198,3 +200,26 @@ TEST(DispatchDeathTest, DeadlocksAbortWithAMessage) {
 }
 
 }  // namespace
+
+// A block's captures are destroyed outside the queue's lock: a capture whose destructor queues more
+// work on the same queue (the last reference to an object that stops itself) must not deadlock.
+TEST(DispatchQueues, CapturesThatQueueWorkWhenDestroyed) {
+  for (dispatch_queue_t queue : {dispatch_queue_create("capture.serial", DISPATCH_QUEUE_SERIAL),
+                                 dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0)}) {
+    auto done = std::make_shared<std::promise<void>>();
+    struct QueuesOnDestruction {
+      dispatch_queue_t queue;
+      std::shared_ptr<std::promise<void>> done;
+      ~QueuesOnDestruction() {
+        if (done) dispatch_async(queue, [done = done] { done->set_value(); });
+      }
+    };
+    auto capture = std::make_shared<QueuesOnDestruction>();
+    capture->queue = queue;
+    capture->done = done;
+    auto finished = done->get_future();
+    dispatch_async(queue, [capture = std::move(capture)] {});
+    EXPECT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    if (queue != dispatch_get_global_queue(QOS_CLASS_DEFAULT, 0)) dispatch_release(queue);
+  }
+}

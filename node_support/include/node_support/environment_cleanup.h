@@ -8,6 +8,8 @@
 // Node aborts when one hook and argument are registered twice for an environment, which a second
 // load of the module (after its require cache entry was dropped: a new napi_env, the same
 // environment and event loop) would do. The event loop identifies the environment here.
+// Registering also keeps the addon's file mapped for the rest of the process (module_residency.h):
+// the hook is what every addon sets up when it is loaded.
 #pragma once
 
 #include <node_api.h>

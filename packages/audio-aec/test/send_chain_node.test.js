@@ -118,17 +118,68 @@ test('switching the high-pass off and on again starts it from silence', () => {
   assert.deepEqual(node.process(micBlock(480, 2), 20), new HighpassNode(100, RATE).process(micBlock(480, 2)));
 });
 
-test('the voice stage fades in from the unshifted input', () => {
+// The engine's latency, over which the voice stage cross-fades, and a delay of whole analysis
+// intervals at least that long: the engine shifts a delayed input into an equally delayed output.
+const VOICE_FADE = 2879;
+const WHOLE_INTERVALS_PAST_FADE = 2880;
+
+function voiceChain(pitchSemitones) {
   const node = new SendChainNode(RATE);
-  configure(node, { voiceEnabled: true, pitchSemitones: 30, clampEnabled: false });
+  configure(node, { voiceEnabled: true, pitchSemitones, clampEnabled: false });
+  return node;
+}
+
+// The shifted signal alone: the same input behind silence, read once the fade is over.
+function shiftedAlone(input, pitchSemitones) {
+  const delayed = new Float32Array(WHOLE_INTERVALS_PAST_FADE + input.length);
+  delayed.set(input, WHOLE_INTERVALS_PAST_FADE);
+  return voiceChain(pitchSemitones).process(delayed, 0).subarray(WHOLE_INTERVALS_PAST_FADE);
+}
+
+test('the voice stage fades in from the unshifted input', () => {
+  const f32 = Math.fround;
+  const node = voiceChain(30);
   const input = micBlock(4800);
-  const out = node.process(input, 0);
+  const out = new Float32Array(input.length);
+  for (let at = 0; at < input.length; at += 480) out.set(node.process(input.subarray(at, at + 480), at / 48), at);
   assert.equal(out[0], input[0]);
-  assert.notDeepEqual(out, input);
+  // Every sample is the linear cross-fade of dry and shifted, counted across blocks.
+  const wet = shiftedAlone(input, 30);
+  for (let p = 0; p < input.length; p++) {
+    const h = p < VOICE_FADE ? f32(p / VOICE_FADE) : 1;
+    assert.equal(out[p], f32(f32(f32(1 - h) * input[p]) + f32(h * wet[p])), `sample ${p}`);
+  }
   // Switched off: the next block is the unshifted signal, without fade-out.
   configure(node, { voiceEnabled: false, pitchSemitones: 30, clampEnabled: false });
   const next = micBlock(480, 8);
   assert.deepEqual(node.process(next, 100), next);
+  // Switched on again: the fade and the engine start over.
+  configure(node, { voiceEnabled: true, pitchSemitones: 30, clampEnabled: false });
+  assert.deepEqual(node.process(input, 200), voiceChain(30).process(input, 0));
+});
+
+test('two chains with the voice stage on do not hear each other', () => {
+  // A call and a preview side by side, their blocks interleaved.
+  const call = voiceChain(5);
+  const preview = voiceChain(-7);
+  const callInput = micBlock(9600, 3);
+  const previewInput = micBlock(9600, 4).map((v) => 0.5 * v);
+  const callOut = [];
+  const previewOut = [];
+  for (let at = 0; at < callInput.length; at += 480) {
+    callOut.push(...call.process(callInput.subarray(at, at + 480), at / 48));
+    previewOut.push(...preview.process(previewInput.subarray(at, at + 480), at / 48));
+  }
+  assert.deepEqual(callOut, Array.from(voiceChain(5).process(callInput, 0)));
+  assert.deepEqual(previewOut, Array.from(voiceChain(-7).process(previewInput, 0)));
+
+  // A preview that is silent stays silent however loud the call.
+  const silent = voiceChain(-7);
+  const loud = voiceChain(5);
+  for (let at = 0; at < callInput.length; at += 480) {
+    loud.process(callInput.subarray(at, at + 480), at / 48);
+    assert.deepEqual(silent.process(new Float32Array(480), at / 48), new Float32Array(480));
+  }
 });
 
 test('arguments that do not convert throw and leave the node as it was', () => {

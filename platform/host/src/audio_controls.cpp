@@ -68,6 +68,7 @@ Napi::Array input_channels(Napi::Env env, AudioObjectID id) {
   auto value = macsim::audio_system().property(id, {kAudioDevicePropertyStreamConfiguration, kAudioObjectPropertyScopeInput, 0});
   if (!value || !std::holds_alternative<std::vector<uint8_t>>(*value)) return out;
   const auto& bytes = std::get<std::vector<uint8_t>>(*value);
+  if (bytes.size() < offsetof(AudioBufferList, mBuffers)) return out;
   const size_t buffers = (bytes.size() - offsetof(AudioBufferList, mBuffers)) / sizeof(AudioBuffer);
   for (size_t i = 0; i < buffers; ++i) {
     AudioBuffer buffer;

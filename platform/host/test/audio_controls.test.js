@@ -38,3 +38,14 @@ test('audio: malformed arguments are TypeErrors', () => {
   assert.throws(() => host.audio.addDevice({ inputChannels: ['x'] }), TypeError);
   assert.throws(() => host.audio.removeDevice('1'), TypeError);
 });
+
+test('mach: the timebase is 1/1 after reset, and the calling thread holds nothing', () => {
+  host.mach.setTimebase(125, 3);
+  assert.deepEqual(host.mach.timebase(), { numer: 125, denom: 3 });
+  host.reset();
+  assert.deepEqual(host.mach.timebase(), { numer: 1, denom: 1 });
+  assert.equal(host.mach.threadPolicy(), null);
+  assert.equal(host.mach.threadPortReferences(), 0);
+  assert.equal(host.mach.outstandingPortReferences(), 0);
+  assert.throws(() => host.mach.setTimebase('125', 3), TypeError);
+});

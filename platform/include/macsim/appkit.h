@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "macsim/appkit_cursor.h"
+#include "macsim/appkit_image.h"
 #include "macsim/coregraphics.h"
 #include "macsim/export.h"
 #include "macsim/runloop.h"
@@ -21,38 +23,7 @@ using NSSize = CGSize;
 using NSRect = CGRect;
 using NSTimeInterval = double;
 
-// ---- images and cursors ----
-class MACSIM_API NSImage {
- public:
-  // RGBA pixels (not premultiplied), rows top to bottom, at `pixelWidth` x `pixelHeight` for a size
-  // of `size` points.
-  NSImage(NSSize size, size_t pixelWidth, size_t pixelHeight, std::vector<uint8_t> rgba);
-  NSSize size() const { return size_; }
-  // A CGImage of the pixels (+1 for the caller, as the platform's is autoreleased), or NULL: fault
-  // point "NSImage.CGImageForProposedRect". The rect and context are ignored here.
-  CGImageRef CGImageForProposedRect(NSRect* proposedRect, const void* context, const void* hints) const;
-
- private:
-  NSSize size_;
-  size_t pixelWidth_, pixelHeight_;
-  std::vector<uint8_t> rgba_;
-};
-
-class MACSIM_API NSCursor {
- public:
-  NSCursor(std::string name, std::shared_ptr<NSImage> image, NSPoint hotSpot);
-  // The cursor the system shows now, whoever set it; nullptr when none is set.
-  static std::shared_ptr<NSCursor> currentSystemCursor();
-  // The image may be nullptr (a cursor without a usable image).
-  std::shared_ptr<NSImage> image() const { return image_; }
-  NSPoint hotSpot() const { return hotSpot_; }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string name_;
-  std::shared_ptr<NSImage> image_;
-  NSPoint hotSpot_;
-};
+// ---- images and cursors: appkit_image.h and appkit_cursor.h ----
 
 // ---- events ----
 class MACSIM_API NSEvent {
@@ -147,6 +118,10 @@ class MACSIM_API NSThread {
 
 // ---- views and windows ----
 class NSView;
+class NSScreen;
+using NSWindowLevel = long;
+using NSWindowCollectionBehavior = unsigned long;
+using NSWindowOcclusionState = unsigned long;
 
 class MACSIM_API NSWindow {
  public:
@@ -154,9 +129,31 @@ class MACSIM_API NSWindow {
   bool isOnActiveSpace() const;
   void setOnActiveSpace(bool value);
 
+  // A window shown by the window server as window `number`, whose title bar (0: none) takes
+  // `titleBarHeight` points of its frame. Level, collection behaviour, mouse handling, order,
+  // frame and occlusion: appkit_window.h, appkit_window.cpp.
+  NSWindow(bool onActiveSpace, CGWindowID number, CGFloat titleBarHeight);
+  CGWindowID windowNumber() const { return number_; }
+  NSWindowLevel level() const;
+  void setLevel(NSWindowLevel level);
+  NSWindowCollectionBehavior collectionBehavior() const;
+  void setCollectionBehavior(NSWindowCollectionBehavior behavior);
+  bool ignoresMouseEvents() const;
+  void setIgnoresMouseEvents(bool ignores);
+  void orderBack(const void* sender);
+  NSRect frame() const;
+  NSRect contentRectForFrameRect(NSRect frame) const;
+  NSWindowOcclusionState occlusionState() const;
+  std::shared_ptr<NSScreen> screen() const;  // the screen holding most of the window; nullptr: none
+
  private:
   mutable std::mutex mutex_;
   bool onActiveSpace_;
+  CGWindowID number_ = 0;
+  CGFloat titleBarHeight_ = 0;
+  NSWindowLevel level_ = 0;
+  NSWindowCollectionBehavior collectionBehavior_ = 0;
+  bool ignoresMouseEvents_ = false;
 };
 
 class MACSIM_API NSView {
@@ -177,8 +174,7 @@ MACSIM_API uintptr_t register_view(std::shared_ptr<NSView> view);
 MACSIM_API void unregister_view(uintptr_t handle);
 MACSIM_API std::shared_ptr<NSView> live_view(const void* handle);
 
-// The cursor and the active space of the simulated session.
-MACSIM_API void set_system_cursor(std::shared_ptr<NSCursor> cursor);
+// The active space of the simulated session.
 // Changes the active space: posts NSWorkspaceActiveSpaceDidChangeNotification.
 MACSIM_API void change_active_space();
 

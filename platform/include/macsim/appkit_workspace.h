@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "macsim/corefoundation_url.h"
 #include "macsim/export.h"
+
+class NSScreen;
 
 using NSApplicationActivationOptions = uint64_t;
 inline constexpr NSApplicationActivationOptions NSApplicationActivateAllWindows = 1 << 0;
@@ -98,6 +101,12 @@ class MACSIM_API NSWorkspace {
 
   std::vector<std::shared_ptr<NSRunningApplication>> runningApplications() const;
   std::shared_ptr<NSRunningApplication> frontmostApplication() const;  // nullptr when none
+
+  // The desktop picture of a screen and how it is shown (appkit_screen.h): a file URL (+1) or
+  // NULL, and the options dictionary (+1) or NULL. Fault points "NSWorkspace.desktopImageURLForScreen"
+  // and "NSWorkspace.desktopImageOptionsForScreen".
+  CFURLRef desktopImageURLForScreen(const NSScreen& screen) const;
+  CFDictionaryRef desktopImageOptionsForScreen(const NSScreen& screen) const;
 
  private:
   NSWorkspace() = default;

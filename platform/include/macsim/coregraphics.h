@@ -160,11 +160,14 @@ MACSIM_API size_t CGImageGetBitsPerPixel(CGImageRef image);
 
 // An image of the windows the list options select within `screenBounds` (global points;
 // CGRectNull: the selected windows' own bounds), at the backing scale of the display they are on
-// with kCGWindowImageBestResolution and at scale 1 otherwise. Only kCGWindowListOptionIncludingWindow
-// with a window on screen gives an image here; anything else, or a window that is not on screen,
-// gives NULL. Fault point "CGWindowListCreateImage".
-MACSIM_API CGImageRef CGWindowListCreateImage(CGRect screenBounds, CGWindowListOption listOption,
-                                              CGWindowID windowID, CGWindowImageOption imageOption);
+// with kCGWindowImageBestResolution and at scale 1 otherwise. Two selections give an image here:
+// kCGWindowListOptionIncludingWindow alone (the window, which must be on screen), and
+// kCGWindowListOptionOnScreenBelowWindow alone (the on-screen windows behind `windowID`, which must
+// exist, composited over black within a non-null `screenBounds`); anything else gives NULL.
+// Fault point "CGWindowListCreateImage". C linkage, so that it can be looked up by name through
+// the platform library's handle.
+extern "C" MACSIM_API CGImageRef CGWindowListCreateImage(CGRect screenBounds, CGWindowListOption listOption,
+                                                         CGWindowID windowID, CGWindowImageOption imageOption);
 // A composite of exactly the windows in `windowArray` (CFNumbers of window ids, front to back)
 // within `screenBounds`; NULL for a NULL or empty array. Fault point
 // "CGWindowListCreateImageFromArray".
@@ -348,6 +351,8 @@ class MACSIM_API WindowServer {
   bool updateWindow(CGWindowID id, const std::function<void(WindowSpec&)>& change);
   bool removeWindow(CGWindowID id);
   bool raiseWindow(CGWindowID id);
+  // Moves the window behind every other window of its layer (in front of lower layers).
+  bool orderWindowBack(CGWindowID id);
   std::vector<WindowSpec> windows() const;
   std::optional<WindowSpec> window(CGWindowID id) const;
   // The backing scale of the display that holds most of the rectangle (the main display's, or 1).

@@ -72,7 +72,7 @@ using CMTimeValue = int64_t;
 using CMTimeScale = int32_t;
 using CMTimeFlags = uint32_t;
 using CMTimeEpoch = int64_t;
-enum : CMTimeFlags { kCMTimeFlags_Valid = 1 };
+enum : CMTimeFlags { kCMTimeFlags_Valid = 1, kCMTimeFlags_PositiveInfinity = 4 };
 struct CMTime {
   CMTimeValue value;
   CMTimeScale timescale;
@@ -83,8 +83,9 @@ struct CMTime {
 MACSIM_API CMTime CMTimeMake(int64_t value, int32_t timescale);
 MACSIM_API extern const CMTime kCMTimeInvalid;
 MACSIM_API extern const CMTime kCMTimeZero;
+MACSIM_API extern const CMTime kCMTimePositiveInfinity;  // later than every time
 inline bool CMTIME_IS_VALID(CMTime time) { return (time.flags & kCMTimeFlags_Valid) != 0; }
-// Seconds as a double; NaN for an invalid time.
+// Seconds as a double; NaN for an invalid time, +infinity for kCMTimePositiveInfinity.
 MACSIM_API double CMTimeGetSeconds(CMTime time);
 
 // ---- sample buffers ----

@@ -273,3 +273,16 @@ inline uint8_t coordinate_pattern_byte(int plane, size_t x, size_t y) {
 }
 
 }  // namespace macsim
+
+// ==== Screenshots (SCScreenshotManager) ====
+// One image of a filter's content at the configuration's width and height (the cursor is never
+// drawn: the simulated content has none). The handler runs on the framework's queue with the image,
+// valid during the call (retain it to keep it), or NULL with an error: no screen-recording
+// permission, a window that is gone or not on screen, or fault point
+// "SCScreenshotManager.captureImageWithFilter" (null fault: an internal error; status fault: that code).
+class MACSIM_API SCScreenshotManager {
+ public:
+  static void captureImageWithFilter(std::shared_ptr<SCContentFilter> filter,
+                                     std::shared_ptr<SCStreamConfiguration> configuration,
+                                     std::function<void(CGImageRef image, std::optional<macsim::NSError> error)> handler);
+};

@@ -105,6 +105,10 @@ class MACSIM_API SpeechAnalyzer {
   // The format the analyzer takes without converting; nullopt when it names none.
   static std::optional<AVAudioFormat> bestAvailableAudioFormat(const SpeechModules& compatibleWith);
 
+  // Loads what analysis needs (the recogniser's model) ahead of the first analysis, so that it
+  // does not pay for it. Throws NSError when the model cannot be loaded.
+  void prepareToAnalyze(const std::optional<AVAudioFormat>& format);
+
   // Analyses every input until the sequence finishes; answers the time of the last sample taken,
   // or nullopt when no sample arrived. Throws NSError.
   std::optional<CMTime> analyzeSequence(AnalyzerInputSequence& inputs);

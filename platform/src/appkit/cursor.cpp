@@ -1,8 +1,7 @@
-// NSImage and NSCursor, and the system cursor of the simulated session.
+// NSCursor and the system cursor of the simulated session.
 #include <mutex>
 
-#include "../coregraphics/cg_image.h"
-#include "macsim/appkit.h"
+#include "macsim/appkit_cursor.h"
 #include "macsim/faults.h"
 #include "macsim/world.h"
 
@@ -25,26 +24,20 @@ const bool g_reset_registered = macsim::world().addResetHook("system cursor", []
 
 }  // namespace
 
-NSImage::NSImage(NSSize size, size_t pixelWidth, size_t pixelHeight, std::vector<uint8_t> rgba)
-    : size_(size), pixelWidth_(pixelWidth), pixelHeight_(pixelHeight), rgba_(std::move(rgba)) {
-  rgba_.resize(pixelWidth_ * pixelHeight_ * 4, 0);
-}
-
-CGImageRef NSImage::CGImageForProposedRect(NSRect*, const void*, const void*) const {
-  if (macsim::fault_point("NSImage.CGImageForProposedRect").is_null()) return nullptr;
-  if (pixelWidth_ == 0 || pixelHeight_ == 0) return nullptr;
-  auto* image = new macsim::CGImageImpl(pixelWidth_, pixelHeight_, false);
-  image->pixels = rgba_;
-  return image;
-}
-
-NSCursor::NSCursor(std::string name, std::shared_ptr<NSImage> image, NSPoint hotSpot)
-    : name_(std::move(name)), image_(std::move(image)), hotSpot_(hotSpot) {}
+NSCursor::NSCursor(std::shared_ptr<NSImage> image, NSPoint hotSpot, std::string className)
+    : image_(std::move(image)), hotSpot_(hotSpot), className_(std::move(className)) {}
 
 std::shared_ptr<NSCursor> NSCursor::currentSystemCursor() {
-  macsim::fault_point("NSCursor.currentSystemCursor");
-  std::lock_guard lock(cursor_state().mutex);
-  return cursor_state().current;
+  if (macsim::fault_point("NSCursor.currentSystemCursor").is_null()) return nullptr;
+  std::shared_ptr<NSCursor> shown;
+  {
+    std::lock_guard lock(cursor_state().mutex);
+    shown = cursor_state().current;
+  }
+  if (!shown) return nullptr;
+  // The system hands out its own object: callers can only recognise a standard cursor by its image.
+  auto image = shown->image();
+  return std::make_shared<NSCursor>(image ? image->copy() : nullptr, shown->hotSpot(), shown->className());
 }
 
 namespace macsim {

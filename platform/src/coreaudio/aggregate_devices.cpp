@@ -93,7 +93,9 @@ std::vector<UInt32> input_channels(const macsim::audio::ObjectStore& s, const Au
     if (!device) continue;
     auto value = macsim::audio::read_property(s, device->id, {kAudioDevicePropertyStreamConfiguration, kAudioObjectPropertyScopeInput, 0});
     if (!value) continue;
-    const auto& bytes = std::get<std::vector<uint8_t>>(*value);
+    const auto* raw = std::get_if<std::vector<uint8_t>>(&*value);
+    if (raw == nullptr || raw->size() < offsetof(AudioBufferList, mBuffers)) continue;
+    const auto& bytes = *raw;
     const size_t buffers = (bytes.size() - offsetof(AudioBufferList, mBuffers)) / sizeof(AudioBuffer);
     for (size_t i = 0; i < buffers; ++i) {
       AudioBuffer buffer;

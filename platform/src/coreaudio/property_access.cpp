@@ -80,6 +80,7 @@ OSStatus write_value(const AudioPropertyValue& value, UInt32* ioDataSize, void* 
 extern "C" {
 
 Boolean AudioObjectHasProperty(AudioObjectID objectID, const AudioObjectPropertyAddress* address) {
+  if (property_fault("AudioObjectHasProperty", address)) return false;
   if (address == nullptr) return false;
   return look_up(objectID, *address).status == kAudioHardwareNoError;
 }

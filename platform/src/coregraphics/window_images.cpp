@@ -1,6 +1,7 @@
 // Window and display images. The window server keeps the last image of each window and display
 // until something changes, as a compositor keeps its surfaces: repeated grabs of a still scene
 // share one image instead of rendering it again.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -60,11 +61,27 @@ std::vector<WindowSpec> on_screen_windows() {
   return all;
 }
 
+// What lies on screen behind a window: every on-screen window after it in the front-to-back list.
+CGImageRef below_window_image(CGRect screenBounds, CGWindowID windowID, CGWindowImageOption imageOption) {
+  if (CGRectIsNull(screenBounds) || CGRectIsEmpty(screenBounds)) return nullptr;
+  auto& server = macsim::window_server();
+  auto all = server.windows();
+  auto self = std::find_if(all.begin(), all.end(), [&](const WindowSpec& w) { return w.id == windowID; });
+  if (self == all.end()) return nullptr;
+  std::vector<WindowSpec> below(self + 1, all.end());
+  std::erase_if(below, [](const WindowSpec& w) { return !w.onScreen; });
+  const double scale = (imageOption & kCGWindowImageBestResolution) ? server.scaleFor(screenBounds) : 1.0;
+  return macsim::render_windows(screenBounds, scale, below);
+}
+
 }  // namespace
 
 CGImageRef CGWindowListCreateImage(CGRect screenBounds, CGWindowListOption listOption, CGWindowID windowID,
                                    CGWindowImageOption imageOption) {
   if (macsim::fault_point("CGWindowListCreateImage").is_null()) return nullptr;
+  if ((listOption & kCGWindowListOptionOnScreenBelowWindow) &&
+      !(listOption & (kCGWindowListOptionIncludingWindow | kCGWindowListOptionOnScreenAboveWindow)))
+    return below_window_image(screenBounds, windowID, imageOption);
   if (!(listOption & kCGWindowListOptionIncludingWindow) ||
       (listOption & (kCGWindowListOptionOnScreenAboveWindow | kCGWindowListOptionOnScreenBelowWindow)))
     return nullptr;

@@ -164,6 +164,20 @@ bool WindowServer::raiseWindow(CGWindowID id) {
   return true;
 }
 
+bool WindowServer::orderWindowBack(CGWindowID id) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  auto it = std::find_if(s.windows.begin(), s.windows.end(), [&](const WindowSpec& w) { return w.id == id; });
+  if (it == s.windows.end()) return false;
+  WindowSpec moved = std::move(*it);
+  s.windows.erase(it);
+  // Front to back, layers descend: the window goes just before the first window of a lower layer.
+  auto place = std::find_if(s.windows.begin(), s.windows.end(), [&](const WindowSpec& w) { return w.layer < moved.layer; });
+  s.windows.insert(place, std::move(moved));
+  ++s.generation;
+  return true;
+}
+
 std::vector<WindowSpec> WindowServer::windows() const {
   auto& s = state();
   std::lock_guard lock(s.mutex);

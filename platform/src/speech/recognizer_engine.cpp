@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <vector>
 
 namespace macsim::speech_engine {
 namespace {
@@ -33,24 +34,24 @@ Decoder* sharedDecoder() {
   return shared->decoder ? shared : nullptr;
 }
 
+// Each utterance is decoded whole, at its end: the recogniser then normalises it over its own
+// samples. Fed piece by piece, it would carry its loudness normalisation from one utterance into
+// the next, so that the same words came out differently after a noisy request.
 class PocketsphinxUtterance final : public Utterance {
  public:
-  explicit PocketsphinxUtterance(Decoder& shared) : lock_(shared.inUse), decoder_(shared.decoder) {
-    ps_start_utt(decoder_);
-  }
-  ~PocketsphinxUtterance() override {
-    if (open_) ps_end_utt(decoder_);
-  }
-  void feed(const int16_t* samples, size_t count) override {
-    if (count > 0) ps_process_raw(decoder_, samples, count, FALSE, FALSE);
-  }
-  std::string partialText() override { return hypothesis(); }
+  explicit PocketsphinxUtterance(Decoder& shared) : lock_(shared.inUse), decoder_(shared.decoder) {}
+  void feed(const int16_t* samples, size_t count) override { samples_.insert(samples_.end(), samples, samples + count); }
+  // Nothing is decoded before the utterance ends.
+  std::string partialText() override { return ""; }
   std::string finish() override {
-    if (open_) {
+    if (!decoded_) {
+      decoded_ = true;
+      ps_start_utt(decoder_);
+      if (!samples_.empty()) ps_process_raw(decoder_, samples_.data(), samples_.size(), FALSE, TRUE);
       ps_end_utt(decoder_);
-      open_ = false;
+      hypothesis_ = hypothesis();
     }
-    return hypothesis();
+    return hypothesis_;
   }
 
  private:
@@ -61,7 +62,9 @@ class PocketsphinxUtterance final : public Utterance {
 
   std::unique_lock<std::mutex> lock_;
   ps_decoder_t* decoder_;
-  bool open_ = true;
+  std::vector<int16_t> samples_;
+  bool decoded_ = false;
+  std::string hypothesis_;
 };
 
 }  // namespace
@@ -71,6 +74,8 @@ bool modelFilesPresent() {
     if (access(path.c_str(), R_OK) != 0) return false;
   return true;
 }
+
+bool loadModel() { return sharedDecoder() != nullptr; }
 
 std::unique_ptr<Utterance> beginUtterance() {
   Decoder* shared = sharedDecoder();

@@ -1,5 +1,6 @@
 // The pocketsphinx decoder behind the stand-in: the model is loaded once per process and each
-// analysis borrows the decoder for one utterance.
+// analysis borrows the decoder for one utterance, decoded whole and independently of the ones
+// before it.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,9 @@ class Utterance {
   // Ends the utterance and answers its best hypothesis.
   virtual std::string finish() = 0;
 };
+
+// Loads the model now rather than at the first utterance; false when it cannot be loaded.
+bool loadModel();
 
 // nullptr when the model cannot be loaded. Blocks while another utterance is open.
 std::unique_ptr<Utterance> beginUtterance();

@@ -61,6 +61,12 @@ std::optional<AVAudioFormat> SpeechAnalyzer::bestAvailableAudioFormat(const Spee
   return speech_script::current().analyzerFormat;
 }
 
+void SpeechAnalyzer::prepareToAnalyze(const std::optional<AVAudioFormat>&) {
+  // Scripted results need no recogniser.
+  if (speech_script::current().scriptedResults) return;
+  if (!speech_engine::loadModel()) throw analyzerError(13, "The speech model could not be loaded");
+}
+
 std::optional<CMTime> SpeechAnalyzer::analyzeSequence(AnalyzerInputSequence& inputs) {
   speech_script::countAnalysis();
   auto script = speech_script::current();

@@ -197,3 +197,32 @@ test('a host that stops observing can exit; one that ends observing is cleaned u
     assert.equal(run.status, 0, run.stderr);
   }
 });
+
+test('workspace notifications without an application in their userInfo change nothing', async () => {
+  const r = recorder();
+  panescout.setEventCallback(r.callback);
+  assert.equal(panescout.startGlobalFocusObserver(), true);
+  panescout.watchCallAppTitles(['notes'], () => {});
+  const observers = host.ax.observerCount();
+  for (const name of ['NSWorkspaceDidActivateApplicationNotification', 'NSWorkspaceDidLaunchApplicationNotification',
+    'NSWorkspaceDidTerminateApplicationNotification']) host.apps.postWithoutApplication(name);
+  await r.settle();
+  assert.deepEqual(r.events, []);
+  assert.equal(host.ax.observerCount(), observers);
+  panescout.stopWatchingCallAppTitles();
+});
+
+test('a host whose observed application quits can exit', () => {
+  const script = `
+    const host = require(${JSON.stringify(hostPath)});
+    const addon = require(${JSON.stringify(addonPath)});
+    host.permissions.set({ accessibility: true });
+    host.apps.add({ pid: 7, name: 'Notes' });
+    addon.setEventCallback(() => {});
+    addon.startObservingPID(7);
+    setTimeout(() => host.apps.remove(7), 20);
+  `;
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 10000 });
+  assert.equal(run.signal, null, 'still running: the ended observer kept the callback referenced');
+  assert.equal(run.status, 0, run.stderr);
+});

@@ -126,3 +126,11 @@ test('from a Worker the call-app exports are refused with an error', async () =>
     'getCallAppWindowTitles must be called on the main thread',
   ]);
 });
+
+test('a throwing element getter ends the reading of names at once', () => {
+  const names = ['zoom'];
+  Object.defineProperty(names, 1, { get() { throw new Error('boom'); } });
+  names.length = 2 ** 32 - 1;
+  assert.throws(() => panescout.watchCallAppTitles(names, () => {}), /boom/);
+  assert.throws(() => panescout.getCallAppWindowTitles(names), /boom/);
+});

@@ -86,12 +86,24 @@ test('the accessibility window that matches best is chosen, however far off', ()
 });
 
 test('windows without position or size are passed over', () => {
-  const unreadable = host.ax.addWindow(NOTES, { frame: FRAME, attributes: { AXSize: { point: [800, 600] } } });
-  const readable = host.ax.addWindow(NOTES, { frame: [0, 0, 10, 10] });
-  host.ax.addWindow(NOTES, { frame: FRAME, attributes: { AXPosition: undefined } });
-  assert.equal(panescout.maximizeWindow(windowId), true);
-  assert.deepEqual(host.ax.actions(), [{ element: readable, action: 'AXZoomWindow' }]);
-  assert.notEqual(unreadable, readable);
+  // Each unreadable window sits exactly on the window's frame: read, it would be the best match.
+  const unreadableKinds = [
+    ['size of the wrong kind', { AXSize: { point: [800, 600] } }],
+    ['no position', { AXPosition: undefined }],
+  ];
+  for (const [name, attributes] of unreadableKinds) {
+    const unreadable = host.ax.addWindow(NOTES, { frame: FRAME, attributes });
+    const readable = host.ax.addWindow(NOTES, { frame: [0, 0, 10, 10] });
+    assert.equal(panescout.maximizeWindow(windowId), true, name);
+    assert.deepEqual(host.ax.actions().slice(-1), [{ element: readable, action: 'AXZoomWindow' }], name);
+    // Made readable, the same window is the one chosen.
+    host.ax.setAttribute(unreadable, 'AXPosition', { point: [FRAME[0], FRAME[1]] });
+    host.ax.setAttribute(unreadable, 'AXSize', { size: [FRAME[2], FRAME[3]] });
+    assert.equal(panescout.maximizeWindow(windowId), true, name);
+    assert.deepEqual(host.ax.actions().slice(-1), [{ element: unreadable, action: 'AXZoomWindow' }], name);
+    host.ax.removeElement(unreadable);
+    host.ax.removeElement(readable);
+  }
 });
 
 test('focusWindow activates the application, raises the window and returns true', (t) => {

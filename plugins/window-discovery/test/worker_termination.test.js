@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { Worker } = require('node:worker_threads');
-const { host, panescout, addonPath } = require('./load.js');
+const { host, panescout, addonPath, hostPath } = require('./load.js');
 
 const ROUNDS = 8;
 
@@ -26,6 +26,12 @@ const callsByExport = {
   watchCallAppTitles: 'ps.watchCallAppTitles(["Notes"], () => {})',
   stopWatchingCallAppTitles: 'ps.stopWatchingCallAppTitles()',
   getCallAppWindowTitles: 'ps.getCallAppWindowTitles(["Notes"])',
+  getRunningAudioProcesses: 'ps.getRunningAudioProcesses()',
+  watchAudioProcesses: 'ps.watchAudioProcesses(() => {})',
+  stopWatchingAudioProcesses: 'ps.stopWatchingAudioProcesses()',
+  __testEnqueueAudioBurst: 'ps.__testEnqueueAudioBurst(20)',
+  __testUnrefAudioCallback: 'ps.__testUnrefAudioCallback()',
+  __testFloodAudioProcessChanges: 'ps.__testFloodAudioProcessChanges(5)',
 };
 
 test('every export is in the table', () => {
@@ -59,4 +65,34 @@ test('terminating Workers in the middle of each export never ends the host', asy
     }
     assert.equal(Array.isArray(panescout.getAllWindows()), true, name);
   }
+});
+
+const CALLS = [
+  'addon.setEventCallback(() => {})', 'addon.startObservingPID(42)', 'addon.stopObservingPID(42)',
+  'addon.startGlobalFocusObserver()', 'addon.stopGlobalFocusObserver()',
+  'addon.watchCallAppTitles(["zoom"], () => {})', 'addon.stopWatchingCallAppTitles()',
+  'addon.getCallAppWindowTitles(["zoom"])', 'addon.watchAudioProcesses(() => {})',
+  'addon.__testEnqueueAudioBurst(20)', 'addon.getRunningAudioProcesses()', 'addon.stopWatchingAudioProcesses()',
+  'addon.__testUnrefAudioCallback()', 'addon.__testFloodAudioProcessChanges(5)',
+];
+
+test('Workers terminated mid-call, many times, leave the host running', async () => {
+  for (let round = 0; round < 12; ++round) {
+    const worker = new Worker(`
+      const host = require(${JSON.stringify(hostPath)});
+      const addon = require(${JSON.stringify(addonPath)});
+      host.permissions.set({ accessibility: true });
+      host.audioClients.start({ pid: 9001, name: 'Music', output: true });
+      require('node:worker_threads').parentPort.postMessage('ready');
+      for (;;) {
+        for (const call of [${CALLS.map((c) => `() => ${c}`).join(', ')}]) {
+          try { call(); } catch {}
+        }
+      }
+    `, { eval: true });
+    await new Promise((resolve) => worker.once('message', resolve));
+    await new Promise((resolve) => setTimeout(resolve, 2 + round));
+    await worker.terminate();
+  }
+  assert.ok(Array.isArray(panescout.getRunningAudioProcesses()));
 });

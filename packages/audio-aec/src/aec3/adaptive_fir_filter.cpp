@@ -88,6 +88,15 @@ void AdaptiveFirFilter::CopyFrom(const AdaptiveFirFilter& other) {
   for (size_t p = n; p < partitions_.size(); ++p) partitions_[p].Clear();
 }
 
+float AdaptiveFirFilter::PartitionEchoPower(size_t p, const Spectrum& render_power) const {
+  const SplitSpectrum& h = partitions_[p];
+  float sum = 0.f;
+  for (size_t k = 0; k < kFftBins; ++k) {
+    sum += (h.re[k] * h.re[k] + h.im[k] * h.im[k]) * render_power[k];
+  }
+  return sum;
+}
+
 void AdaptiveFirFilter::TailPower(Spectrum& power) const { partitions_.back().Power(power); }
 
 }  // namespace sonalith::aec3

@@ -31,6 +31,11 @@ class AdaptiveFirFilter {
   void CopyFrom(const AdaptiveFirFilter& other);
   void Reset();
 
+  // Sum over the bins of |H|^2 weighted by the render power: how much of the echo estimate
+  // partition p makes, which shows where along the path the echo lies. The weighting leaves out
+  // bins the render does not excite, whose taps drift unadapted.
+  float PartitionEchoPower(size_t p, const Spectrum& render_power) const;
+
   // |H|^2 of the last partition: how strongly the echo path still rings at its end.
   void TailPower(Spectrum& power) const;
 

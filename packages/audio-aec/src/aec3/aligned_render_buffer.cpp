@@ -8,7 +8,8 @@ AlignedRenderBuffer::AlignedRenderBuffer(size_t num_partitions, size_t max_delay
     : num_partitions_(num_partitions),
       time_(max_delay_samples + (num_partitions + 2) * kBlockSize, 0.f),
       spectra_(num_partitions),
-      power_(num_partitions) {
+      power_(num_partitions),
+      max_delay_blocks_(max_delay_samples / kBlockSize) {
   for (auto& s : spectra_) s.Clear();
   for (auto& p : power_) p.fill(0.f);
 }

@@ -22,6 +22,7 @@ class AlignedRenderBuffer {
   // Changes the alignment (in whole blocks) and recomputes every stored spectrum.
   void SetDelayBlocks(size_t delay_blocks, const RealFft& fft);
   size_t delay_blocks() const { return delay_blocks_; }
+  size_t max_delay_blocks() const { return max_delay_blocks_; }
 
   const SplitSpectrum& spectrum(size_t partition) const;
   // Render power per bin summed over the first num_partitions spectra: the normaliser of the
@@ -46,6 +47,7 @@ class AlignedRenderBuffer {
   std::vector<Spectrum> power_;
   size_t newest_ = 0;
   size_t delay_blocks_ = 0;
+  size_t max_delay_blocks_ = 0;
   std::array<float, kFftSize> scratch_{};
   FftData transformed_{};
   std::array<float, kBlockSize> aligned_{};

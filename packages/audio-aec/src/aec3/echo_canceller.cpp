@@ -19,6 +19,24 @@ constexpr float kSaturationLevel = 32000.f;
 // capture energy: 6 dB of cancellation, the most the per-bin ERLE limits let the estimates
 // reach, so a block that cancels less cannot tell how much echo the suppressor still faces.
 constexpr float kConvergedErrorShare = 0.25f;
+// The adaptive filter's response is read for the alignment once it has run this long (blocks)
+// since the last realignment and leaves at most this share of the capture energy (about 1.5 dB
+// of cancellation: even a filter that holds only the start of the echo shows where it is).
+constexpr int kConfirmBlocks = 60;
+constexpr float kConfirmErrorShare = 0.7f;
+// Partitions after the peak needed to read a decay from, and the smoothing of that reading.
+constexpr size_t kMinDecayPartitions = 4;
+constexpr float kDecaySmoothing = 0.2f;
+// Partitions below this share of the strongest one's echo power lie before the echo's start.
+constexpr float kOnsetShareOfPeak = 0.25f;
+// A first partition this much stronger than all others means the echo may start before it.
+constexpr float kEarlyPeakRatio = 1.2f;
+// The share of the capture the output keeps follows over about 50 ms.
+constexpr float kKeptSmoothing = 0.2f;
+// Render counts as heard for the longest delay plus the reverberation of a live room after it
+// stops.
+constexpr int kRenderHangoverBlocks =
+    static_cast<int>((kMaxDelaySamples + kSampleRateHz / 2) / kBlockSize);
 
 size_t PartitionsFor(size_t config_blocks) {
   float seconds = static_cast<float>(config_blocks) * kConfigBlockSeconds;
@@ -93,9 +111,12 @@ Status EchoCanceller::ProcessCapture(std::span<const float> input, bool /*level_
     capture_scaled_[i] = input[i] * kSampleScale;
   }
   if (high_pass_) high_pass_->Process(capture_scaled_.data(), capture_scaled_.data(), kFrameSize);
+  const float in_energy = MeanSquare(capture_scaled_.data(), kFrameSize);
   for (size_t b = 0; b < kBlocksPerFrame; ++b) {
     ProcessBlock(render_scaled_.data() + b * kBlockSize, capture_scaled_.data() + b * kBlockSize);
   }
+  const float out_energy = MeanSquare(capture_scaled_.data(), kFrameSize);
+  kept_share_ += kKeptSmoothing * (out_energy / (in_energy + 1.f) - kept_share_);
   for (size_t i = 0; i < kFrameSize; ++i) output[i] = capture_scaled_[i] / kSampleScale;
   if (metrics != nullptr) *metrics = GetMetrics();
   return {};
@@ -106,7 +127,8 @@ EchoCanceller::Metrics EchoCanceller::GetMetrics() const {
   m.echo_return_loss = erl_.erl_db();
   m.echo_return_loss_enhancement = erle_.fullband_db();
   if (auto d = delay_estimator_.delay_samples()) {
-    m.delay_ms = static_cast<int>(std::lround(*d * 1000.f / kSampleRateHz));
+    const float confirmed = *d + static_cast<float>(confirmed_offset_blocks_ * static_cast<int>(kBlockSize));
+    m.delay_ms = static_cast<int>(std::lround(std::max(0.f, confirmed) * 1000.f / kSampleRateHz));
   }
   return m;
 }
@@ -114,25 +136,88 @@ EchoCanceller::Metrics EchoCanceller::GetMetrics() const {
 void EchoCanceller::UpdateAlignment() {
   auto delay = delay_estimator_.delay_samples();
   if (!delay) return;
-  // The filter starts a little before the direct path so that it also sees the pre-ringing
-  // of the estimate.
+  // The filter starts a little before the echo so that it also sees the pre-ringing of the
+  // estimate.
   const float headroom = static_cast<float>(config_.delay.delay_headroom_samples * kConfigRateRatio);
   const float lead = *delay - headroom;
-  const size_t target = lead <= 0.f ? 0 : static_cast<size_t>(lead) / kBlockSize;
-  const size_t current = render_buffer_.delay_blocks();
+  const int base = lead <= 0.f ? 0 : static_cast<int>(lead) / static_cast<int>(kBlockSize);
+  const int current = static_cast<int>(render_buffer_.delay_blocks());
+  if (!followed_estimate_ || *followed_estimate_ != *delay) {
+    followed_estimate_ = *delay;
+    blocks_since_realignment_ = 0;
+    // Within the hysteresis the current alignment still covers the echo's start: keep it.
+    const float offset = *delay - static_cast<float>(current * static_cast<int>(kBlockSize));
+    const float hysteresis =
+        static_cast<float>((config_.delay.hysteresis_limit_blocks + 1) * kBlockSize);
+    confirmed_offset_blocks_ = offset >= headroom && offset < hysteresis ? current - base : 0;
+  }
+  const int target = std::clamp(base + confirmed_offset_blocks_, 0,
+                                static_cast<int>(render_buffer_.max_delay_blocks()));
   if (target == current) return;
-  // Within the hysteresis the current alignment still covers the direct path: keep it.
-  const float offset = *delay - static_cast<float>(current * kBlockSize);
-  const float hysteresis = static_cast<float>((config_.delay.hysteresis_limit_blocks + 1) * kBlockSize);
-  if (offset >= headroom && offset < hysteresis) return;
-  render_buffer_.SetDelayBlocks(target, fft_);
-  subtractor_.ShiftForDelayChange(static_cast<int>(target) - static_cast<int>(current));
+  render_buffer_.SetDelayBlocks(static_cast<size_t>(target), fft_);
+  subtractor_.ShiftForDelayChange(target - current);
+}
+
+// The echo power of the partitions after the peak falls as the room's reverberation does:
+// its slope, per block, tells the residual estimate how long the tail beyond the filter rings.
+void EchoCanceller::MeasureReverbDecay(size_t peak, size_t n) {
+  const size_t first = peak + 1, last = n - 1;
+  if (last < first + kMinDecayPartitions) return;
+  const float start = partition_energy_[first], end = partition_energy_[last];
+  if (!(start > 0.f) || !(end > 0.f) || end >= start) return;
+  const float per_block = std::pow(end / start, 1.f / static_cast<float>(last - first));
+  measured_decay_ += kDecaySmoothing * (per_block - measured_decay_);
+  residual_echo_.SetMeasuredDecay(measured_decay_);
+}
+
+// The matched filters see the echo decimated and through a short window; the adaptive filter
+// sees all of it. Once it explains part of the capture, the partition where its energy peaks
+// is where the echo starts: the alignment moves so that this is the second partition, leaving
+// the first for the onset's pre-ringing and for an estimate that is a little late.
+void EchoCanceller::ConfirmAlignment() {
+  if (!followed_estimate_ || ++blocks_since_realignment_ < kConfirmBlocks ||
+      subtractor_.error_share() > kConfirmErrorShare) {
+    return;
+  }
+  const AdaptiveFirFilter& filter = subtractor_.better_filter();
+  const size_t n = std::min(filter.num_partitions(), partition_energy_.size());
+  size_t peak = 0;
+  for (size_t p = 0; p < n; ++p) {
+    partition_energy_[p] = filter.PartitionEchoPower(p, subtractor_.render_power());
+    if (partition_energy_[p] > partition_energy_[peak]) peak = p;
+  }
+  const float peak_energy = partition_energy_[peak];
+  MeasureReverbDecay(peak, n);
+  // The echo starts in the first partition that holds a good part of the peak's energy; the
+  // ones before it hold only the filter's noise.
+  size_t onset = 0;
+  while (onset < peak && partition_energy_[onset] < kOnsetShareOfPeak * peak_energy) ++onset;
+  int correction = 0;
+  if (onset >= 2) {
+    correction = static_cast<int>(onset) - 1;
+  } else if (peak == 0 && n > 1 && peak_energy > kEarlyPeakRatio * partition_energy_[1]) {
+    correction = -1;
+  }
+  if (correction == 0) return;
+  const int current = static_cast<int>(render_buffer_.delay_blocks());
+  if (current + correction < 0 ||
+      current + correction > static_cast<int>(render_buffer_.max_delay_blocks())) {
+    return;
+  }
+  confirmed_offset_blocks_ += correction;
+  blocks_since_realignment_ = 0;
+  const int target = current + correction;
+  render_buffer_.SetDelayBlocks(static_cast<size_t>(target), fft_);
+  subtractor_.ShiftForDelayChange(correction);
 }
 
 void EchoCanceller::ProcessBlock(const float* render, float* capture) {
   const float render_limit = config_.render_levels.active_render_limit;
   const float render_limit_power = render_limit * render_limit;
-  delay_estimator_.Update(render, capture, MeanSquare(render, kBlockSize) > render_limit_power);
+  const bool render_heard = MeanSquare(render, kBlockSize) > render_limit_power;
+  render_hangover_blocks_ = render_heard ? kRenderHangoverBlocks
+                                         : std::max(0, render_hangover_blocks_ - 1);
+  delay_estimator_.Update(render, capture, render_heard);
   render_buffer_.Insert(render, fft_);
   UpdateAlignment();
 
@@ -145,6 +230,7 @@ void EchoCanceller::ProcessBlock(const float* render, float* capture) {
   fft_.ForwardPadded(capture, capture_spectrum_);
   PowerSpectrum(capture_spectrum_, capture_power_);
   subtractor_.Process(render_buffer_, capture, capture_spectrum_, render_active, fft_, linear_);
+  if (render_active) ConfirmAlignment();
 
   // capture still holds the block before echo removal here.
   const float capture_power = MeanSquare(capture, kBlockSize);
@@ -158,9 +244,12 @@ void EchoCanceller::ProcessBlock(const float* render, float* capture) {
   const float nearend_rate = 1.f / static_cast<float>(config_.suppressor.nearend_average_blocks);
   for (size_t k = 0; k < kFftBins; ++k) nearend_[k] += nearend_rate * (linear_.error_power[k] - nearend_[k]);
 
+  // Near-end speech in the error reads as echo the filter failed to remove: while the near end
+  // dominates, the filter keeps the convergence it had before the near end started talking.
+  if (!nearend_detector_.is_nearend_state()) linear_converged_ = linear_.refined_converged;
   const bool linear_usable = config_.filter.use_linear_filter &&
                              delay_estimator_.delay_samples().has_value() &&
-                             (linear_.refined_converged ||
+                             (linear_converged_ ||
                               config_.echo_removal_control.linear_and_stable_echo_path);
   subtractor_.TailPower(tail_);
   residual_echo_.Estimate(linear_usable, linear_.echo_power, erle_.erle(),

@@ -61,11 +61,20 @@ class EchoCanceller {
   Status ProcessCapture(std::span<const float> input, bool level_changed, std::span<float> output,
                         Metrics* metrics);
   Metrics GetMetrics() const;
+  // The far end played within the longest echo path and the near end is not talking: the
+  // detector does not see the near end dominate, or the suppressor removes most of what the
+  // microphone hears (which it does to echo, not to a talker it lets through).
+  bool far_end_only() const {
+    return render_hangover_blocks_ > 0 &&
+           (!nearend_detector_.is_nearend_state() || kept_share_ < kNearendKeptShare);
+  }
 
  private:
   explicit EchoCanceller(const Params& params);
   void ProcessBlock(const float* render, float* capture);
   void UpdateAlignment();
+  void ConfirmAlignment();
+  void MeasureReverbDecay(size_t peak, size_t n);
 
   const EchoCanceller3Config config_;
   const size_t num_partitions_;
@@ -84,6 +93,18 @@ class EchoCanceller {
   ComfortNoiseGenerator comfort_noise_;
   OverlapAddSynthesis synthesis_;
 
+  int render_hangover_blocks_ = 0;
+  bool linear_converged_ = false;
+  // Output energy over capture energy, averaged over a few frames.
+  static constexpr float kNearendKeptShare = 0.3f;
+  float kept_share_ = 1.f;
+  // The estimate the alignment follows, and the correction in blocks that the adaptive filter's
+  // own response has asked for since.
+  std::optional<float> followed_estimate_;
+  int confirmed_offset_blocks_ = 0;
+  int blocks_since_realignment_ = 0;
+  std::array<float, 32> partition_energy_{};
+  float measured_decay_ = 0.f;
   std::array<float, kFrameSize> render_scaled_{};
   std::array<float, kFrameSize> capture_scaled_{};
   FftData capture_spectrum_{};

@@ -18,6 +18,25 @@ class MatchedFilter {
     float capture_energy;   // capture energy of the last update
   };
 
+  // Where the echo starts in filter f: going back from the strongest part of its response, the
+  // first tap where the power of the taps up to it stays above onset_share of that strongest
+  // part. In a reverberant room no tap dominates, but the response still rises out of the
+  // filter's noise where the sound arrives. Negative when the response repeats itself (a
+  // periodic render), which leaves the delay ambiguous.
+  float OnsetLag(size_t filter, float onset_share) const;
+  size_t num_filters() const { return num_filters_; }
+  // Peak normalised autocorrelation of the newest `window` render samples over lags
+  // [min_lag, max_lag]: near 1 for a render that repeats itself exactly.
+  float RenderPeriodicity(size_t window, size_t min_lag, size_t max_lag) const {
+    return RenderSimilarity(window, min_lag, max_lag);
+  }
+  // The same over lags [min_lag, max_lag], any of which the ring holds.
+  float RenderSimilarity(size_t window, size_t min_lag, size_t max_lag) const;
+  size_t hop() const { return hop_; }
+  // Capture energy explained by filter f over the last update, and the capture energy.
+  float error_reduction(size_t f) const { return error_reduction_[f]; }
+  float capture_energy() const { return capture_energy_; }
+
   // num_filters filters of filter_length taps, each starting hop lags after the previous one.
   MatchedFilter(size_t num_filters, size_t filter_length, size_t hop);
 
@@ -42,7 +61,10 @@ class MatchedFilter {
   size_t filter_length_;
   size_t hop_;
   std::vector<float> taps_;             // num_filters_ x filter_length_
+  std::vector<float> tap_power_;        // smoothed squares of the taps
   std::vector<float> error_reduction_;  // per filter
+  static constexpr size_t kOnsetWindow = 16;
+  mutable std::vector<float> envelope_;  // scratch of OnsetLag
   float capture_energy_ = 0.f;
   std::vector<float> window_energy_;    // per filter: energy of its current render window
   // Mirrored ring, newest sample first: each sample is written twice, so any window of history

@@ -1,21 +1,46 @@
 #include "render_delay_estimator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sonalith::aec3 {
 namespace {
 
 // Five filters of 320 taps, 300 lags apart, cover 1520 lags: 507 ms at 3 kHz.
-constexpr size_t kNumFilters = 5;
 constexpr size_t kFilterLength = 320;
 constexpr size_t kFilterHop = 300;
-// Candidates within this many decimated samples count as the same delay.
-constexpr float kSameCandidate = 1.f;
-// A peak counts only when its filter explains at least this share of the capture energy: a
-// filter that merely fails least, while the echo has not arrived yet or the capture is silent,
-// says nothing about the delay. Before this check the onset of a periodic render let such
-// filters lock onto a lag whole periods too late.
-constexpr float kMinExplainedShare = 0.5f;
+// The explained shares are averaged over about 50 ms of active render, so that one
+// block's luck does not decide.
+constexpr float kSmoothing = 0.1f;
+// The winning filter must explain this share of the capture energy: a filter that merely fails
+// least, while the echo has not arrived yet or the near end talks, says nothing about the delay.
+constexpr float kMinExplainedShare = 0.3f;
+// ... and this many times what any filter other than its neighbours explains.
+constexpr float kClearWinner = 1.5f;
+// The echo starts at the first tap with this share of the strongest tap's power.
+constexpr float kOnsetShare = 0.1f;
+// Onsets this close (decimated samples, about 2.7 ms) count as the same delay.
+constexpr float kSameCandidate = 8.f;
+// The first estimate waits for its onset to win for about 100 ms (four times the configured
+// number of updates): the averages need that long to tell a comb of repetitions from an onset.
+constexpr int kFirstRepeats = 4;
+// A locked estimate moves only when another onset has won this many times the configured
+// number of updates in a row (about half a second): long enough that the shape of one
+// syllable cannot move it, short enough to follow a delay jump within a second.
+constexpr int kRevisionRepeats = 4;
+// Render periodicity: over 100 ms, lags of 2.3 to 20 ms (decimated samples).
+constexpr size_t kPeriodicityWindow = 300;
+constexpr size_t kMinPitchLag = 7;
+constexpr size_t kMaxPitchLag = 60;
+constexpr float kPeriodic = 0.95f;
+constexpr float kPeriodicForRevision = 0.8f;
+constexpr float kRepeated = 0.3f;
+// Updates in a row (about a quarter second of render) in which the locked lag's filter must
+// explain nothing before the path counts as moved.
+constexpr int kLostUpdates = 50;
+// Updates (about a second of render) after a change of the estimate during which a
+// correction needs no more proof than a first estimate.
+constexpr int kSettlingUpdates = 200;
 // Capture energy over one update below which nothing is read: about one 16-bit step per sample.
 constexpr float kMinCaptureEnergy = static_cast<float>(kBlockSize / Decimator::kFactor);
 
@@ -30,23 +55,81 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   capture_decimator_.Decimate(capture_block, kBlockSize, capture_decimated_.data());
   filter_.AppendRender(render_decimated_.data(), kDecimatedBlock);
   filter_.Update(capture_decimated_.data(), kDecimatedBlock, render_active);
-  if (!render_active) return;
+  if (!render_active || filter_.capture_energy() < kMinCaptureEnergy) return;
 
-  MatchedFilter::Peak peak = filter_.BestPeak();
-  if (peak.capture_energy < kMinCaptureEnergy ||
-      peak.error_reduction < kMinExplainedShare * peak.capture_energy ||
-      peak.dominance < config_.delay_candidate_detection_threshold) {
+  // Shares rather than energies are averaged, each bounded: while a loud render meets a quiet
+  // capture (a syllable whose echo has not arrived yet) a filter's prediction error can be
+  // hundreds of times the capture, which would outweigh seconds of good updates.
+  size_t best = 0;
+  for (size_t f = 0; f < kNumFilters; ++f) {
+    const float share =
+        std::clamp(filter_.error_reduction(f) / filter_.capture_energy(), -1.f, 1.f);
+    explained_[f] += kSmoothing * (share - explained_[f]);
+    if (explained_[f] > explained_[best]) best = f;
+  }
+  if (updates_since_change_ < kSettlingUpdates) ++updates_since_change_;
+  lost_updates_ = delay_samples_ && explained_[LockedFilter()] <= 0.f ? lost_updates_ + 1 : 0;
+  float runner_up = 0.f;
+  for (size_t f = 0; f < kNumFilters; ++f) {
+    // Neighbours share the echo: the one before holds the onset in the lags where they overlap,
+    // the one after the reverberant tail. A rival lag lies further away.
+    if (f + 1 < best || f > best + 1) runner_up = std::max(runner_up, explained_[f]);
+  }
+  if (explained_[best] < kMinExplainedShare ||
+      explained_[best] < kClearWinner * runner_up) {
+    repeats_ = 0;
     return;
   }
-  if (std::fabs(peak.lag - candidate_) <= kSameCandidate) {
-    ++repeats_;
-  } else {
-    repeats_ = 1;
+  const float lag = filter_.OnsetLag(best, kOnsetShare);
+  if (lag < 0.f) {
+    repeats_ = 0;
+    return;
   }
-  candidate_ = peak.lag;
-  const int needed = delay_samples_ ? config_.delay_selection_thresholds.converged
-                                    : config_.delay_selection_thresholds.initial;
-  if (repeats_ >= needed) delay_samples_ = candidate_ * static_cast<float>(Decimator::kFactor);
+  repeats_ = std::fabs(lag - candidate_) <= kSameCandidate ? repeats_ + 1 : 1;
+  candidate_ = lag;
+  // Once the locked lag's own filter has explained nothing for as long as a first estimate
+  // takes, the echo path has moved: the lag that now wins needs no more proof than a first
+  // estimate, and neither do its corrections while the filters settle on the new path.
+  const int first_needed = kFirstRepeats * config_.delay_selection_thresholds.initial;
+  const bool settling = updates_since_change_ < kSettlingUpdates;
+  const int needed = !delay_samples_ || lost_updates_ >= kLostUpdates || settling
+                         ? first_needed
+                         : kRevisionRepeats * config_.delay_selection_thresholds.converged;
+  if (repeats_ < needed) return;
+  // A render that repeats itself within a pitch period makes every lag a whole period away
+  // explain the echo as well: no estimate is taken from it. A locked estimate is revised only
+  // from a clearly aperiodic render: a long steady vowel lets a lag whole pitch periods away
+  // win for a while, and the candidate keeps its repeats until the render changes.
+  const float periodicity =
+      filter_.RenderPeriodicity(kPeriodicityWindow, kMinPitchLag, kMaxPitchLag);
+  if (!delay_samples_ && periodicity > kPeriodic) {
+    repeats_ = 0;
+    return;
+  }
+  if (delay_samples_ && periodicity > kPeriodicForRevision) return;
+  // Nor is it moved quickly to a lag at which the render repeats what it played at the locked
+  // lag: there the echo may be explained by the repetition rather than by a moved path.
+  if (delay_samples_ && needed < kRevisionRepeats * config_.delay_selection_thresholds.converged) {
+    const float locked = *delay_samples_ / static_cast<float>(Decimator::kFactor);
+    const size_t apart = static_cast<size_t>(std::fabs(locked - lag));
+    const size_t slack = static_cast<size_t>(kSameCandidate);
+    if (apart > slack &&
+        filter_.RenderSimilarity(kPeriodicityWindow, apart - slack, apart + slack) > kRepeated) {
+      return;
+    }
+  }
+  const float samples = candidate_ * static_cast<float>(Decimator::kFactor);
+  // Small wanderings of the onset within the same candidate do not move a locked estimate.
+  if (!delay_samples_ ||
+      std::fabs(samples - *delay_samples_) > kSameCandidate * static_cast<float>(Decimator::kFactor)) {
+    if (delay_samples_) updates_since_change_ = 0;
+    delay_samples_ = samples;
+  }
+}
+
+size_t RenderDelayEstimator::LockedFilter() const {
+  const float lag = *delay_samples_ / static_cast<float>(Decimator::kFactor);
+  return std::min(kNumFilters - 1, static_cast<size_t>(lag) / kFilterHop);
 }
 
 }  // namespace sonalith::aec3

@@ -11,8 +11,13 @@
 namespace sonalith::aec3 {
 
 // Estimates the delay from the render signal to its echo in the capture signal, up to a little
-// over 500 ms, from the matched filter's peak. A candidate is taken once it has repeated for
-// the configured number of blocks; a smaller number suffices before the first estimate.
+// over 500 ms, with a bank of matched filters over consecutive lag ranges. The filters are
+// compared with each other: a lag range is taken when its filter has, over the last few
+// hundred milliseconds, explained a good share of the capture energy and clearly more than any
+// other filter; the delay is where that filter's response starts. This needs no dominant tap,
+// so it holds in reverberant rooms, and it cannot lock before the echo has arrived (nothing
+// explains the capture then). A locked estimate is revised when another lag keeps winning for
+// long enough, which follows a delay jump.
 class RenderDelayEstimator {
  public:
   explicit RenderDelayEstimator(const EchoCanceller3Config& config);
@@ -25,6 +30,10 @@ class RenderDelayEstimator {
 
  private:
   static constexpr size_t kDecimatedBlock = kBlockSize / Decimator::kFactor;
+  static constexpr size_t kNumFilters = 5;
+
+  // The filter whose lags hold the locked estimate.
+  size_t LockedFilter() const;
 
   const EchoCanceller3Config::Delay config_;
   Decimator render_decimator_;
@@ -32,8 +41,11 @@ class RenderDelayEstimator {
   MatchedFilter filter_;
   std::array<float, kDecimatedBlock> render_decimated_{};
   std::array<float, kDecimatedBlock> capture_decimated_{};
+  std::array<float, kNumFilters> explained_{};  // smoothed share of the capture explained
   float candidate_ = -1.f;
   int repeats_ = 0;
+  int lost_updates_ = 0;
+  int updates_since_change_ = 1 << 20;  // updates in a row in which the locked lag's filter explained nothing
   std::optional<float> delay_samples_;
 };
 

@@ -4,12 +4,24 @@
 #include <cmath>
 
 namespace sonalith::aec3 {
+namespace {
+
+// Power decay per 5 ms block of the longest reverberation modelled: RT60 of about 1.2 s.
+constexpr float kLongestDecay = 0.977f;
+
+}  // namespace
 
 ResidualEchoEstimator::ResidualEchoEstimator(const EchoCanceller3Config& config)
     : config_(config.ep_strength),
       // The configured decay is per 4 ms block; ours are 5 ms long.
-      tail_decay_(std::pow(std::fabs(config.ep_strength.default_len),
-                           (kBlockSize / static_cast<float>(kSampleRateHz)) / kConfigBlockSeconds)) {}
+      configured_decay_(std::pow(std::fabs(config.ep_strength.default_len),
+                                 (kBlockSize / static_cast<float>(kSampleRateHz)) /
+                                     kConfigBlockSeconds)),
+      tail_decay_(configured_decay_) {}
+
+void ResidualEchoEstimator::SetMeasuredDecay(float decay_per_block) {
+  tail_decay_ = std::clamp(decay_per_block, configured_decay_, kLongestDecay);
+}
 
 void ResidualEchoEstimator::Estimate(bool linear_usable, const Spectrum& echo_power,
                                      const Spectrum& erle, const Spectrum& render_power,

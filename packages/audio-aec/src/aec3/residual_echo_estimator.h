@@ -17,8 +17,13 @@ class ResidualEchoEstimator {
                 const Spectrum& render_power, const Spectrum& tail_response,
                 bool capture_saturated, const Spectrum& capture_power, Spectrum& residual);
 
+  // A decay per block measured on the echo path itself; it replaces the configured one where
+  // the room rings longer, never where it rings shorter (the configured decay is the floor).
+  void SetMeasuredDecay(float decay_per_block);
+
  private:
   const EchoCanceller3Config::EpStrength config_;
+  const float configured_decay_;
   float tail_decay_;
   Spectrum reverb_{};
 };

@@ -113,6 +113,8 @@ void Subtractor::Process(const AlignedRenderBuffer& render, const float* capture
     capture_energy_smoothed_ += 0.05f * (capture_energy - capture_energy_smoothed_);
     refined_energy_smoothed_ += 0.05f * (std::min(refined_energy, coarse_energy) -
                                          refined_energy_smoothed_);
+    refined_only_smoothed_ += 0.05f * (refined_energy - refined_only_smoothed_);
+    coarse_energy_smoothed_ += 0.05f * (coarse_energy - coarse_energy_smoothed_);
   }
   if (diverged) refined_.Reset();
 

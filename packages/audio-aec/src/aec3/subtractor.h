@@ -29,6 +29,17 @@ class Subtractor {
 
   void ShiftForDelayChange(int delay_change_blocks);
   void TailPower(Spectrum& power) const { refined_.TailPower(power); }
+  // The filter whose error has been the smaller lately: the one whose response to read.
+  const AdaptiveFirFilter& better_filter() const {
+    return coarse_energy_smoothed_ < refined_only_smoothed_ ? coarse_ : refined_;
+  }
+  // Render power per bin summed over the filter's partitions, as of the last block.
+  const Spectrum& render_power() const { return render_power_; }
+  // Share of the capture energy that the better filter leaves, averaged over recent render.
+  float error_share() const {
+    return capture_energy_smoothed_ > 0.f ? refined_energy_smoothed_ / capture_energy_smoothed_
+                                          : 1.f;
+  }
 
  private:
   void Predict(const AdaptiveFirFilter& filter, const AlignedRenderBuffer& render,
@@ -55,6 +66,8 @@ class Subtractor {
   int refined_better_blocks_ = 0;
   float capture_energy_smoothed_ = 0.f;
   float refined_energy_smoothed_ = 0.f;
+  float refined_only_smoothed_ = 0.f;
+  float coarse_energy_smoothed_ = 0.f;
 };
 
 }  // namespace sonalith::aec3

@@ -64,14 +64,16 @@ int AudioProcessingImpl::ProcessStream(const float* const* src, const StreamConf
   }
   if (dest[0] != src[0]) std::copy(src[0], src[0] + kFrameSize, dest[0]);
   std::span<float> frame(dest[0], kFrameSize);
+  bool far_end_only = false;
   if (config_.echo_canceller.enabled) {
     echo_control_->ProcessCapture(frame, false);
     capture_processed_ = true;
+    far_end_only = echo_control_->FarEndOnly();
   }
   if (config_.noise_suppression.enabled) noise_suppressor_.Process(frame);
   const auto& gc2 = config_.gain_controller2;
   if (gc2.enabled) {
-    if (gc2.adaptive_digital.enabled) digital_gain_.Process(frame);
+    if (gc2.adaptive_digital.enabled) digital_gain_.Process(frame, far_end_only);
     if (gc2.fixed_digital.gain_db != 0.f) {
       const float gain = std::pow(10.f, gc2.fixed_digital.gain_db / 20.f);
       for (float& v : frame) v *= gain;

@@ -19,6 +19,8 @@ class EchoCanceller3Control : public EchoControl {
     }
   }
 
+  bool FarEndOnly() const override { return canceller_->far_end_only(); }
+
   Metrics GetMetrics() const override {
     return {metrics_.echo_return_loss, metrics_.echo_return_loss_enhancement, metrics_.delay_ms};
   }

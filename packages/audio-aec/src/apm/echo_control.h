@@ -19,6 +19,9 @@ class EchoControl {
   virtual void AnalyzeRender(std::span<const float> frame) = 0;
   virtual void ProcessCapture(std::span<float> frame, bool level_change) = 0;
   virtual Metrics GetMetrics() const = 0;
+  // The far end was heard lately and the near end does not talk: what the capture still holds
+  // is echo, which later stages must not take for the talker.
+  virtual bool FarEndOnly() const = 0;
 };
 
 class EchoControlFactory {

@@ -6,11 +6,15 @@
 namespace sonalith::apm {
 namespace {
 
-// The minimum of a smoothed noise power lies well below its mean; over-subtraction makes up
-// for that and keeps musical noise down. The gain smoothing keeps bins from flickering.
-constexpr float kOverSubtraction = 6.f;
+// The minimum of a smoothed noise power lies below its mean; the floor is raised towards the
+// mean by a factor per level: the gentle levels lean towards keeping speech, the strong ones
+// towards removing noise.
+constexpr float kNoiseBias[4] = {1.2f, 1.4f, 2.f, 2.f};
 constexpr float kPowerSmoothing = 0.3f;
-constexpr float kGainSmoothing = 0.5f;
+// Decision-directed estimate of each bin's speech-to-noise ratio: mostly the speech the last
+// block kept, a little the excess of this block's power over the noise. It follows speech
+// onsets within a block or two and does not flicker on noise, which keeps musical noise down.
+constexpr float kDecisionDirected = 0.96f;
 
 }  // namespace
 
@@ -20,7 +24,9 @@ NoiseSuppressor::NoiseSuppressor() {
 }
 
 void NoiseSuppressor::SetLevel(int level) {
-  min_gain_ = std::pow(10.f, -kMaxSuppressionDb[std::clamp(level, 0, 3)] / 20.f);
+  level = std::clamp(level, 0, 3);
+  min_gain_ = std::pow(10.f, -kMaxSuppressionDb[level] / 20.f);
+  noise_bias_ = kNoiseBias[level];
 }
 
 void NoiseSuppressor::Process(std::span<float> frame) {
@@ -35,10 +41,15 @@ void NoiseSuppressor::Process(std::span<float> frame) {
     noise_.Update(power_);
     const aec3::Spectrum& noise = noise_.noise();
     for (size_t k = 0; k < kFftBins; ++k) {
-      float g = 1.f - kOverSubtraction * noise[k] / (power_[k] + 1e-12f);
-      g = std::max(g, min_gain_);
-      gain_[k] += kGainSmoothing * (g - gain_[k]);
-      spectrum_[k] *= gain_[k];
+      const float n = noise_bias_ * noise[k] + 1e-12f;
+      const float p = std::norm(spectrum_[k]);
+      const float excess = std::max(p / n - 1.f, 0.f);
+      const float ratio =
+          kDecisionDirected * kept_[k] / n + (1.f - kDecisionDirected) * excess;
+      const float g = std::max(ratio / (1.f + ratio), min_gain_);
+      gain_[k] = g;
+      kept_[k] = g * g * p;
+      spectrum_[k] *= g;
     }
     synthesis_.Synthesize(spectrum_, fft_, block);
   }

@@ -9,8 +9,9 @@
 
 namespace sonalith::apm {
 
-// Spectral subtraction against a minimum-tracked noise floor, with the attenuation of each bin
-// limited by the level's maximum suppression. The output lags by one 5 ms block.
+// Wiener gains from a decision-directed speech-to-noise ratio against a minimum-tracked noise
+// floor, with the attenuation of each bin limited by the level's maximum suppression. The
+// output lags by one 5 ms block.
 class NoiseSuppressor {
  public:
   // 0 low, 1 moderate, 2 high, 3 very high.
@@ -27,7 +28,9 @@ class NoiseSuppressor {
   aec3::FftData spectrum_{};
   aec3::Spectrum power_{};
   aec3::Spectrum gain_{};
+  aec3::Spectrum kept_{};  // power of the speech each bin kept in the last block
   float min_gain_ = 0.f;
+  float noise_bias_ = 1.f;
 };
 
 }  // namespace sonalith::apm

@@ -24,6 +24,9 @@ class Denoise {
   // Suppresses noise in place in every whole frame of `samples` (full scale +-1.0).
   void process(std::span<float> samples);
 
+  // Native memory held, the suppressor's own state included.
+  static std::size_t footprint_bytes();
+
  private:
   DenoiseState* state_;
   // The suppressor works in the 16-bit range; these hold one scaled frame each way.

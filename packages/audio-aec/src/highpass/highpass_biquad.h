@@ -4,7 +4,10 @@
 
 namespace sonalith {
 
-// Second-order high-pass section (audio-EQ-cookbook design) in direct form I.
+// The send chain's and HighpassNode's bit-exact high-pass: a second-order section of the
+// audio-EQ-cookbook design (the quality factor enters only as the literal 1.414) in direct form
+// I. The send chain's output depends on this arithmetic to the bit, so it is not shared with, and
+// must not be replaced by, the echo canceller's own high-pass (aec3's BiquadCascade::HighPass).
 // Computes in double and rounds each output sample to float; the feedback state keeps
 // the unrounded outputs so that splitting a block never changes a sample.
 struct HighpassBiquad {

@@ -5,7 +5,7 @@ namespace sonalith::node_api {
 namespace {
 
 binding::SampleVector clamp_block(binding::Float32View block) {
-  binding::SampleVector out(block.begin(), block.end());
+  binding::SampleVector out(block);
   clamp_to_full_scale(out.data(), out.size());
   return out;
 }

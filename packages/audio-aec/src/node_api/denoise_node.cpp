@@ -2,6 +2,16 @@
 #include "binding/callbacks.h"
 #include "denoise/denoise.h"
 
+namespace sonalith::binding {
+
+// The suppressor's recurrent state lives outside the object.
+template <>
+struct NativeFootprint<Denoise> {
+  static size_t bytes(const Denoise&) { return Denoise::footprint_bytes(); }
+};
+
+}  // namespace sonalith::binding
+
 namespace sonalith::node_api {
 namespace {
 
@@ -12,7 +22,7 @@ using binding::SampleVector;
 Result<std::unique_ptr<Denoise>> construct() { return std::make_unique<Denoise>(); }
 
 SampleVector process(Denoise& denoise, Float32View block) {
-  SampleVector out(block.begin(), block.end());
+  SampleVector out(block);
   denoise.process(out);
   return out;
 }

@@ -16,7 +16,7 @@ Result<std::unique_ptr<HighpassBiquad>> construct(double cutoff_hz, double sampl
 }
 
 SampleVector process(HighpassBiquad& section, Float32View block) {
-  SampleVector out(block.begin(), block.end());
+  SampleVector out(block);
   section.filter(out);
   return out;
 }

@@ -14,7 +14,7 @@ Result<std::unique_ptr<PeakLimiter>> construct(double ceiling_db, double release
 }
 
 SampleVector process(PeakLimiter& limiter, Float32View block, double sample_rate) {
-  SampleVector out(block.begin(), block.end());
+  SampleVector out(block);
   limiter.process(out.data(), out.size(), sample_rate);
   return out;
 }

@@ -33,6 +33,16 @@ struct ToJs<node_api::GateStateJs> {
   }
 };
 
+// The chain's stages take about 36 KB (its noise suppressor most of it); a voice stage, created by
+// a later configure, adds its shifter's 320 KB (measured). Reported up front, since only the
+// constructor reports.
+template <>
+struct NativeFootprint<SendChain> {
+  static constexpr size_t kStagesBytes = 36 * 1024;
+  static constexpr size_t kVoiceStageBytes = 320 * 1024;
+  static size_t bytes(const SendChain&) { return kStagesBytes + kVoiceStageBytes; }
+};
+
 }  // namespace sonalith::binding
 
 namespace sonalith::node_api {
@@ -54,7 +64,7 @@ void configure(SendChain& chain, bool hp_enabled, double hp_cutoff_hz, bool clam
 }
 
 SampleVector process(SendChain& chain, Float32View block, double now_ms) {
-  SampleVector out(block.begin(), block.end());
+  SampleVector out(block);
   chain.process(out, now_ms);
   return out;
 }

@@ -22,7 +22,7 @@ Result<std::unique_ptr<TransientFilter>> construct(uint32_t mode, double sample_
 }
 
 SampleVector process(TransientFilter& filter, Float32View block) {
-  SampleVector out(block.begin(), block.end());
+  SampleVector out(block);
   filter.process(out);
   return out;
 }

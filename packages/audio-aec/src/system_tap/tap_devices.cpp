@@ -21,19 +21,28 @@ std::mutex g_tap_mutex;
 AudioObjectID g_aggregate_device = kAudioObjectUnknown;  // non-zero: a tap is open
 AudioObjectID g_process_tap = kAudioObjectUnknown;       // the process tap inside it
 
-// Destroys what is recorded, aggregate device first. Returns 0 or the first failure; what could
-// not be destroyed stays recorded.
+// Destroys one recorded object. Forgets it when it is gone, also when CoreAudio no longer knew
+// it (nothing is left to destroy, but the caller still hears of it); keeps it otherwise, so that
+// a later call tries again. Returns the CoreAudio status.
+OSStatus destroy_recorded(AudioObjectID& object, OSStatus (*destroy)(AudioObjectID)) {
+  const OSStatus status = destroy(object);
+  if (status == 0 || status == kAudioHardwareBadObjectError) object = kAudioObjectUnknown;
+  return status;
+}
+
+// Destroys what is recorded, aggregate device first. Returns 0 or the first failure.
 int32_t destroy_locked() {
+  OSStatus first_failure = 0;
   if (g_aggregate_device != kAudioObjectUnknown) {
+    first_failure = destroy_recorded(g_aggregate_device, AudioHardwareDestroyAggregateDevice);
     // The tap stays while the device that holds it could not be removed.
-    if (OSStatus status = AudioHardwareDestroyAggregateDevice(g_aggregate_device); status != 0) return status;
-    g_aggregate_device = kAudioObjectUnknown;
+    if (g_aggregate_device != kAudioObjectUnknown) return first_failure;
   }
   if (g_process_tap != kAudioObjectUnknown) {
-    if (OSStatus status = AudioHardwareDestroyProcessTap(g_process_tap); status != 0) return status;
-    g_process_tap = kAudioObjectUnknown;
+    const OSStatus status = destroy_recorded(g_process_tap, AudioHardwareDestroyProcessTap);
+    if (first_failure == 0) first_failure = status;
   }
-  return kTapOk;
+  return first_failure;
 }
 
 // A tap left behind by a destruction that failed is removed before a new one is made.

@@ -24,7 +24,8 @@ int32_t brevvo_create_system_tap(char* uid_out, int32_t capacity);
 int32_t brevvo_create_combined_tap(const char* name_hint, char* uid_out, int32_t capacity, int32_t* mic_channels_out);
 // Destroys whatever is open (the aggregate device before its tap). Returns 0, or the status of the
 // first destruction that failed; an object that could not be destroyed stays recorded, so that a
-// later call tries again and the tap still reads as open while its device exists.
+// later call tries again and the tap still reads as open while its device exists. An object that
+// CoreAudio no longer knows (kAudioHardwareBadObjectError) is forgotten, and its status returned.
 int32_t brevvo_destroy_system_tap();
 int32_t brevvo_system_tap_open();
 }

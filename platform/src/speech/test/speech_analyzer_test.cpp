@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "macsim/speech.h"
@@ -72,6 +73,34 @@ TEST_F(AnalyzerTest, RecognisesHumanRecordings) {
     ASSERT_FALSE(results.empty());
     EXPECT_TRUE(results.back().isFinal);
   }
+}
+
+// Loud or long noise before a request must not change what the recogniser hears in it.
+TEST_F(AnalyzerTest, EachAnalysisIsIndependentOfTheOnesBefore) {
+  const std::vector<int16_t> speech = testing::readRawRecording("goforward.raw");
+  auto noise = [](size_t seconds, double amplitude) {
+    std::vector<int16_t> samples(seconds * 16000);
+    uint32_t state = 1;
+    for (int16_t& sample : samples) {
+      state = (state * 1103515245u + 12345u) & 0x7fffffffu;
+      const double x = std::clamp(amplitude * (state / double(0x7fffffff) * 2 - 1), -1.0, 1.0);
+      sample = static_cast<int16_t>(x * 32767);
+    }
+    return samples;
+  };
+  const std::string alone = finalText(analyse(int16Buffer(speech)));
+  EXPECT_EQ(alone, "go forward ten meters");
+  // Each of these changed the next transcript while utterances were decoded as a stream.
+  for (auto before : {noise(2, 0.3), noise(1, 3.0)}) {
+    analyse(int16Buffer(before));
+    EXPECT_EQ(finalText(analyse(int16Buffer(speech))), alone);
+  }
+}
+
+TEST_F(AnalyzerTest, PreparingLoadsTheModelOrSaysWhyNot) {
+  SpeechAnalyzer analyzer({makeTranscriber()});
+  EXPECT_NO_THROW(analyzer.prepareToAnalyze(kInt16k));
+  EXPECT_EQ(finalText(analyse(int16Buffer(testing::readRawRecording("goforward.raw")))), "go forward ten meters");
 }
 
 TEST_F(AnalyzerTest, TakesFloatInputByConvertingIt) {

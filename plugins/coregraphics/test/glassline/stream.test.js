@@ -212,3 +212,28 @@ test('the stop step leaves the content-sharing picker inactive on macOS 14 and u
     assert.deepStrictEqual(host.screenCapture.picker(), expected);
   }
 });
+
+test('a stream the system stops reports nothing until stop(), which then reports the stop error', async () => {
+  freshWorld();
+  const s = recordingStream({ windowId: addWindow([0, 0, 400, 300]) });
+  await waitFor(() => s.of('frame').length >= 1);
+  assert.strictEqual(host.screenCapture.stopAllWithError(-3817), 1);
+  await sleep(100);
+  assert.strictEqual(s.of('stop').length, 0);
+  s.stream.stop();
+  await waitFor(() => s.of('stop').length === 1);
+  assert.strictEqual(s.of('stop')[0].error.code, -3808);
+});
+
+test('a failed frame-rate update is only logged', async () => {
+  freshWorld();
+  host.faults.set('SCStream.updateConfiguration', { kind: 'status', status: -3810 });
+  const s = recordingStream({ windowId: addWindow([0, 0, 400, 300]), frameRate: 30 });
+  await waitFor(() => s.of('start').length === 1);
+  s.stream.setFrameRate(10);
+  await waitFor(() => host.log.lines().some((line) => line.startsWith('Failed to update frame rate: ')));
+  assert.strictEqual(s.of('stop').length, 0);
+  s.stream.stop();
+  await waitFor(() => s.of('stop').length === 1);
+  assert.strictEqual(s.of('stop')[0].error, null);
+});

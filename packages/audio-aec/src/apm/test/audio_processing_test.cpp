@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "audio_processing_builder.h"
@@ -88,30 +89,128 @@ TEST(AudioProcessingTest, StatisticsAppearWithTheFirstEchoCancelledFrame) {
   EXPECT_FALSE(stats.delay_ms.has_value());
 }
 
-TEST(AudioProcessingTest, DigitalGainLiftsQuietSpeechWithinLimits) {
+// Voiced syllables at about `rms` while they sound: a pulse train whose pitch wanders around
+// 140 Hz through two formant resonators, 250 ms on and 150 ms off.
+std::vector<float> Voice(size_t n, float rms) {
+  std::vector<float> out(n, 0.f);
+  float phase = 0.f, y1[2] = {}, y2[2] = {};
+  const float formants[2] = {700.f, 1800.f};
+  double energy = 0.0;
+  size_t voiced_samples = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const bool voiced = i % 19200 < 12000;
+    phase += (140.f + 20.f * std::sin(static_cast<float>(i) * 3e-4f)) / 48000.f;
+    float excitation = 0.f;
+    if (phase >= 1.f) {
+      phase -= 1.f;
+      excitation = 1.f;
+    }
+    float sum = 0.f;
+    for (int f = 0; f < 2; ++f) {
+      const float w = 2.f * 3.14159265f * formants[f] / 48000.f;
+      const float y = excitation + 2.f * 0.97f * std::cos(w) * y1[f] - 0.97f * 0.97f * y2[f];
+      y2[f] = y1[f];
+      y1[f] = y;
+      sum += y;
+    }
+    if (voiced) {
+      out[i] = sum;
+      energy += static_cast<double>(sum) * sum;
+      ++voiced_samples;
+    }
+  }
+  const float scale = rms / static_cast<float>(std::sqrt(energy / voiced_samples));
+  for (float& v : out) v *= scale;
+  return out;
+}
+
+// The node's starting settings: echo cancellation, moderate noise suppression, gain control
+// with 5 dB headroom, 50 dB maximum gain, 15 dB initial gain, 6 dB per second.
+std::unique_ptr<AudioProcessing> NodeDefaults() {
   auto apm = AudioProcessingBuilder().Create(nullptr);
   AudioProcessing::Config config;
+  config.echo_canceller.enabled = true;
+  config.noise_suppression.enabled = true;
   config.gain_controller2.enabled = true;
-  config.gain_controller2.adaptive_digital.enabled = true;
-  config.gain_controller2.adaptive_digital.initial_gain_db = 0.f;
-  config.gain_controller2.adaptive_digital.max_gain_change_db_per_second = 6.f;
+  auto& agc = config.gain_controller2.adaptive_digital;
+  agc.enabled = true;
+  agc.headroom_db = 5.f;
+  agc.max_gain_db = 50.f;
+  agc.initial_gain_db = 15.f;
+  agc.max_gain_change_db_per_second = 6.f;
   apm->ApplyConfig(config);
-  // Bursts of 200 ms at about -50 dBFS, with near silence between them.
-  auto signal = Noise(4 * 48000, 0.01f, 3);
-  for (size_t i = 0; i < signal.size(); ++i) {
-    if ((i / 9600) % 2 == 1) signal[i] *= 0.01f;
-  }
-  auto out = signal;
+  return apm;
+}
+
+std::vector<float> ProcessAll(AudioProcessing& apm, const std::vector<float>& far,
+                       const std::vector<float>& mic) {
+  std::vector<float> out = mic, render = far;
   StreamConfig stream(48000, 1);
-  for (size_t i = 0; i < out.size(); i += 480) {
-    float* ch[] = {out.data() + i};
-    apm->ProcessStream(ch, stream, stream, ch);
+  for (size_t i = 0; i + 480 <= out.size(); i += 480) {
+    float* r[] = {render.data() + i};
+    float* c[] = {out.data() + i};
+    apm.ProcessReverseStream(r, stream, stream, r);
+    apm.ProcessStream(c, stream, stream, c);
   }
-  const size_t n = 48000;
-  double gain = Db(out.data() + 3 * n, n) - Db(signal.data() + 3 * n, n);
-  // Rising at 6 dB per second for about 3.5 seconds.
-  EXPECT_GT(gain, 15.0);
-  EXPECT_LT(gain, 25.0);
+  return out;
+}
+
+// Residual echo and noise bursts are not a talker: the gain control must not lift them. Bursts
+// of white and low-passed noise on the microphone alone, and a far end of noise bursts whose
+// delayed echo reaches the microphone over a little background noise.
+TEST(AudioProcessingTest, DigitalGainDoesNotLiftResidualEchoOrNoiseBursts) {
+  const size_t n = 6 * 48000, tail = 3 * 48000, start = n - tail;
+  const std::vector<float> silence(n, 0.f);
+  auto bursts = Noise(n, 0.03f, 3);
+  auto low_passed = Noise(n, 0.1f, 4);
+  float lp = 0.f;
+  for (float& v : low_passed) v = lp += 0.1f * (v - lp);
+  for (size_t i = 0; i < n; ++i) {
+    if ((i / 9600) % 2 == 1) bursts[i] *= 0.01f, low_passed[i] *= 0.01f;
+  }
+  for (const auto* mic : {&bursts, &low_passed}) {
+    auto apm = NodeDefaults();
+    auto out = ProcessAll(*apm, silence, *mic);
+    EXPECT_LT(Db(out.data() + start, tail), Db(mic->data() + start, tail) + 0.5);
+  }
+
+  auto far = Noise(n, 0.05f, 5);
+  for (size_t i = 0; i < n; ++i) {
+    if ((i / 14400) % 3 == 2) far[i] = 0.f;
+  }
+  const size_t delay = 3360;  // 70 ms
+  auto mic = Noise(n, 0.0005f, 6);
+  for (size_t i = delay + 300; i < n; ++i) {
+    mic[i] += 0.4f * far[i - delay] + 0.2f * far[i - delay - 50] - 0.1f * far[i - delay - 300];
+  }
+  auto apm = NodeDefaults();
+  auto out = ProcessAll(*apm, far, mic);
+  EXPECT_GT(Db(mic.data() + start, tail) - Db(out.data() + start, tail), 20.0);
+}
+
+// A quiet talker alone is lifted towards the target (voiced speech 20 dB below full scale with
+// 5 dB headroom: its peaks sit at the headroom), starting from the initial gain and moving at
+// no more than 6 dB per second.
+TEST(AudioProcessingTest, DigitalGainLiftsAQuietTalkerAsTheTargetAsks) {
+  const size_t n = 12 * 48000;
+  auto voice = Voice(n, 0.003f);  // about -50 dBFS while voiced
+  auto mic = Noise(n, 0.0001f, 7);
+  for (size_t i = 0; i < n; ++i) mic[i] += voice[i];
+  auto apm = NodeDefaults();
+  auto out = ProcessAll(*apm, std::vector<float>(n, 0.f), mic);
+  const size_t second = 48000;
+  auto lift = [&](size_t at) {
+    return Db(out.data() + at * second, 9600) - Db(mic.data() + at * second, 9600);
+  };
+  // A second in, the first syllables have started from the initial gain.
+  EXPECT_GT(lift(1), 13.0);
+  EXPECT_LT(lift(1), 21.5);
+  // From there on at most 6 dB more per second.
+  for (size_t at = 2; at < 6; ++at) EXPECT_LT(lift(at), lift(at - 1) + 6.5) << at;
+  // At the end the voice sits near the target.
+  const size_t from = 10 * second;
+  const double voiced_level = Db(out.data() + from, 9600);
+  EXPECT_NEAR(voiced_level, -20.0, 3.0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "binding/callbacks.h"
 
+#include <cstdint>
 #include <string>
 
 namespace sonalith::binding::detail {
@@ -49,20 +50,32 @@ bool called_with_new(napi_env env, napi_callback_info info, const char* class_na
   return true;
 }
 
+// The wrap's finalize hint carries the byte count reported for the instance.
 napi_value attach_native(napi_env env, napi_value self, void* native, napi_finalize finalize,
-                         const char* class_name, const napi_type_tag* tag) {
-  napi_status status = NAPI(napi_wrap)(env, self, native, finalize, nullptr, nullptr);
+                         size_t native_bytes, const char* class_name, const napi_type_tag* tag) {
+  void* hint = reinterpret_cast<void*>(native_bytes);
+  napi_status status = NAPI(napi_wrap)(env, self, native, finalize, hint, nullptr);
   if (status != napi_ok) {
+    // Nothing was reported yet: finalize with no bytes to give back.
     finalize(env, native, nullptr);
     throw_status(env, status, (std::string("Failed to initialize class `") + class_name + "`").c_str());
     return nullptr;
   }
+  int64_t adjusted = 0;
+  NAPI(napi_adjust_external_memory)(env, static_cast<int64_t>(native_bytes), &adjusted);
   status = NAPI(napi_type_tag_object)(env, self, tag);
   if (status != napi_ok) {
     throw_status(env, status, "Failed to tag object with class identity");
     return nullptr;
   }
   return self;
+}
+
+void release_native_bytes(napi_env env, void* hint) {
+  const auto bytes = static_cast<int64_t>(reinterpret_cast<uintptr_t>(hint));
+  if (bytes == 0) return;
+  int64_t adjusted = 0;
+  NAPI(napi_adjust_external_memory)(env, -bytes, &adjusted);
 }
 
 }  // namespace sonalith::binding::detail

@@ -18,7 +18,10 @@
 
 #include "binding/failure.h"
 #include "binding/from_js.h"
+#include "binding/native_footprint.h"
+#include "binding/native_guard.h"
 #include "binding/registry.h"
+#include "binding/sample_vector.h"
 #include "binding/throw_error.h"
 #include "binding/to_js.h"
 
@@ -156,16 +159,21 @@ Native* unwrap_instance(napi_env env, napi_value self) {
       unwrap_checked(env, self, ClassIdentity<Native>::name, &ClassIdentity<Native>::tag));
 }
 
+// Wraps `native` into `self` and tells the engine how much native memory it holds, so that a
+// dropped instance is collected before native memory balloons; the finalizer gives it back.
 napi_value attach_native(napi_env env, napi_value self, void* native, napi_finalize finalize,
-                         const char* class_name, const napi_type_tag* tag);
+                         size_t native_bytes, const char* class_name, const napi_type_tag* tag);
+
+void release_native_bytes(napi_env env, void* hint);
 
 // False (with the error thrown) when a class constructor is called as a plain function, which
 // would otherwise attach a native object to whatever `this` happens to be.
 bool called_with_new(napi_env env, napi_callback_info info, const char* class_name);
 
 template <class Native>
-void finalize_native(napi_env, void* data, void*) {
+void finalize_native(napi_env env, void* data, void* hint) {
   delete static_cast<Native*>(data);
+  release_native_bytes(env, hint);
 }
 
 template <class T>
@@ -183,50 +191,60 @@ struct ConstructedType<Result<std::unique_ptr<N>>> {
 
 template <auto Fn>
 napi_value module_function(napi_env env, napi_callback_info info) {
-  using Sig = detail::Signature<decltype(Fn)>;
-  using Slots = typename detail::SlotsOf<typename Sig::Args>::type;
-  napi_value argv[Slots::kCount == 0 ? 1 : Slots::kCount];
-  napi_value self = nullptr;
-  if (!detail::read_call<Slots::kCount>(env, info, argv, &self)) return nullptr;
-  Slots slots;
-  if (!slots.convert(env, argv)) return nullptr;
-  return detail::run<decltype(Fn)>(env, [&]() -> decltype(auto) { return slots.call(Fn); });
+  return guarded(env, [&]() -> napi_value {
+    ResultEnvironment results(env);
+    using Sig = detail::Signature<decltype(Fn)>;
+    using Slots = typename detail::SlotsOf<typename Sig::Args>::type;
+    napi_value argv[Slots::kCount == 0 ? 1 : Slots::kCount];
+    napi_value self = nullptr;
+    if (!detail::read_call<Slots::kCount>(env, info, argv, &self)) return nullptr;
+    Slots slots;
+    if (!slots.convert(env, argv)) return nullptr;
+    return detail::run<decltype(Fn)>(env, [&]() -> decltype(auto) { return slots.call(Fn); });
+  });
 }
 
 template <auto Fn>
 napi_value instance_method(napi_env env, napi_callback_info info) {
-  using Sig = detail::Signature<decltype(Fn)>;
-  using Tail = detail::TailSlots<typename Sig::Args>;
-  using Slots = typename Tail::type;
-  using Native = std::remove_cvref_t<typename Tail::Self>;
-  napi_value argv[Slots::kCount == 0 ? 1 : Slots::kCount];
-  napi_value self = nullptr;
-  if (!detail::read_call<Slots::kCount>(env, info, argv, &self)) return nullptr;
-  Slots slots;
-  if (!slots.convert(env, argv)) return nullptr;
-  Native* native = detail::unwrap_instance<Native>(env, self);
-  if (native == nullptr) return nullptr;
-  return detail::run<decltype(Fn)>(env, [&]() -> decltype(auto) { return slots.call(Fn, *native); });
+  return guarded(env, [&]() -> napi_value {
+    ResultEnvironment results(env);
+    using Sig = detail::Signature<decltype(Fn)>;
+    using Tail = detail::TailSlots<typename Sig::Args>;
+    using Slots = typename Tail::type;
+    using Native = std::remove_cvref_t<typename Tail::Self>;
+    napi_value argv[Slots::kCount == 0 ? 1 : Slots::kCount];
+    napi_value self = nullptr;
+    if (!detail::read_call<Slots::kCount>(env, info, argv, &self)) return nullptr;
+    Slots slots;
+    if (!slots.convert(env, argv)) return nullptr;
+    Native* native = detail::unwrap_instance<Native>(env, self);
+    if (native == nullptr) return nullptr;
+    return detail::run<decltype(Fn)>(env, [&]() -> decltype(auto) { return slots.call(Fn, *native); });
+  });
 }
 
 template <auto Fn>
 napi_value constructor_callback(napi_env env, napi_callback_info info) {
-  using Sig = detail::Signature<decltype(Fn)>;
-  using Slots = typename detail::SlotsOf<typename Sig::Args>::type;
-  using Native = typename detail::ConstructedType<typename Sig::Return>::type;
-  napi_value argv[Slots::kCount == 0 ? 1 : Slots::kCount];
-  napi_value self = nullptr;
-  if (!detail::called_with_new(env, info, ClassIdentity<Native>::name)) return nullptr;
-  if (!detail::read_call<Slots::kCount>(env, info, argv, &self)) return nullptr;
-  Slots slots;
-  if (!slots.convert(env, argv)) return nullptr;
-  Result<std::unique_ptr<Native>> built = slots.call(Fn);
-  if (!built.ok()) {
-    throw_failure(env, built.failure());
-    return nullptr;
-  }
-  return detail::attach_native(env, self, built.value().release(), &detail::finalize_native<Native>,
-                               ClassIdentity<Native>::name, &ClassIdentity<Native>::tag);
+  return guarded(env, [&]() -> napi_value {
+    ResultEnvironment results(env);
+    using Sig = detail::Signature<decltype(Fn)>;
+    using Slots = typename detail::SlotsOf<typename Sig::Args>::type;
+    using Native = typename detail::ConstructedType<typename Sig::Return>::type;
+    napi_value argv[Slots::kCount == 0 ? 1 : Slots::kCount];
+    napi_value self = nullptr;
+    if (!detail::called_with_new(env, info, ClassIdentity<Native>::name)) return nullptr;
+    if (!detail::read_call<Slots::kCount>(env, info, argv, &self)) return nullptr;
+    Slots slots;
+    if (!slots.convert(env, argv)) return nullptr;
+    Result<std::unique_ptr<Native>> built = slots.call(Fn);
+    if (!built.ok()) {
+      throw_failure(env, built.failure());
+      return nullptr;
+    }
+    const size_t native_bytes = NativeFootprint<Native>::bytes(*built.value());
+    return detail::attach_native(env, self, built.value().release(), &detail::finalize_native<Native>,
+                                 native_bytes, ClassIdentity<Native>::name, &ClassIdentity<Native>::tag);
+  });
 }
 
 template <auto Fn>

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/native_guard.h"
 #include "binding/node_api_table.h"
 #include "binding/registry.h"
 #include "binding/throw_error.h"
@@ -14,7 +15,8 @@ namespace sonalith::binding {
 namespace {
 
 napi_value throw_no_constructor(napi_env env, napi_callback_info) {
-  NAPI(napi_throw_error)(env, nullptr, "Class contains no `constructor`, can not new it!");
+  // Like every error of this library it carries a status name as its code.
+  NAPI(napi_throw_error)(env, status_name(napi_generic_failure), "Class contains no `constructor`, can not new it!");
   return nullptr;
 }
 
@@ -122,8 +124,11 @@ extern "C" __attribute__((visibility("default"))) napi_value napi_register_modul
   // A second environment arriving while the first is still being set up waits for it.
   std::unique_lock<std::mutex> first_call(g_first_call_mutex, std::defer_lock);
   if (!g_first_call_done.load(std::memory_order_acquire)) first_call.lock();
-  set_module_exports(env, exports);
-  define_classes(env, exports);
+  guarded(env, [&] {
+    set_module_exports(env, exports);
+    define_classes(env, exports);
+    return exports;
+  });
   if (first_call.owns_lock()) g_first_call_done.store(true, std::memory_order_release);
   return exports;
 }

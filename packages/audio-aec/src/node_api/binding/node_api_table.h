@@ -9,6 +9,7 @@
 namespace sonalith::binding {
 
 #define SONALITH_NODE_API_FUNCTIONS(X)                                                           \
+  X(napi_adjust_external_memory)                                                                 \
   X(napi_check_object_type_tag)                                                                  \
   X(napi_create_arraybuffer)                                                                     \
   X(napi_create_double)                                                                          \

@@ -1,6 +1,7 @@
 #pragma once
 // Reads an options object key by key, in the order the caller asks for them. A key whose value
 // is undefined counts as missing; an optional key holding null is present and must convert.
+// A value that is not an object fails with "ObjectExpected" before any key is read.
 #include <node_api.h>
 
 #include <optional>
@@ -44,6 +45,7 @@ class ObjectReader {
  private:
   // Stores nullptr for a missing (undefined) key.
   bool fetch(const char* key, napi_value* value);
+  bool check_object();
 
   template <class T>
   bool convert(const char* key, napi_value value, T& out) {
@@ -64,6 +66,7 @@ class ObjectReader {
   napi_env env_;
   napi_value object_;
   const char* record_name_;
+  bool object_checked_ = false;
   std::optional<Failure> failure_;
 };
 

@@ -5,7 +5,7 @@
 namespace sonalith::binding {
 namespace {
 
-void free_samples(napi_env, void*, void* hint) { delete static_cast<SampleVector*>(hint); }
+void free_samples(napi_env, void* data, void*) { SampleVector::free_released(static_cast<float*>(data)); }
 
 napi_status copy_samples(napi_env env, const SampleVector& samples, napi_value* out) {
   void* data = nullptr;
@@ -20,19 +20,21 @@ napi_status copy_samples(napi_env env, const SampleVector& samples, napi_value* 
 }  // namespace
 
 napi_status samples_to_js(napi_env env, SampleVector&& samples, napi_value* out) {
+  if (napi_value buffer = samples.array_buffer()) {
+    return NAPI(napi_create_typedarray)(env, napi_float32_array, samples.size(), buffer, 0, out);
+  }
   if (samples.empty()) return copy_samples(env, samples, out);
-  auto* owned = new SampleVector(std::move(samples));
+  const size_t count = samples.size();
   napi_value buffer = nullptr;
-  napi_status status = NAPI(napi_create_external_arraybuffer)(
-      env, owned->data(), owned->size() * sizeof(float), free_samples, owned, &buffer);
+  napi_status status = NAPI(napi_create_external_arraybuffer)(env, samples.data(), count * sizeof(float),
+                                                              free_samples, nullptr, &buffer);
   if (status == napi_ok) {
-    return NAPI(napi_create_typedarray)(env, napi_float32_array, owned->size(), buffer, 0, out);
+    samples.release_heap();
+    return NAPI(napi_create_typedarray)(env, napi_float32_array, count, buffer, 0, out);
   }
   // Hosts that refuse external buffers get a copy instead.
-  SampleVector copy = std::move(*owned);
-  delete owned;
   if (status != napi_no_external_buffers_allowed) return status;
-  return copy_samples(env, copy, out);
+  return copy_samples(env, samples, out);
 }
 
 napi_status RecordWriter::finish(napi_value* out) {

@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "binding/node_api_table.h"
+#include "binding/sample_vector.h"
 
 namespace sonalith::binding {
-
-// Samples handed to JavaScript: the new Float32Array takes over this storage.
-using SampleVector = std::vector<float>;
 
 template <class T>
 struct ToJs;

@@ -269,6 +269,19 @@ TEST_F(TapDevices, DestructionReportsFailuresAndTriesAgainLater) {
   expect_nothing_left();
 }
 
+TEST_F(TapDevices, ObjectsThatVanishedAreForgottenSoTheTapCanOpenAgain) {
+  char uid[kCapacity] = {};
+  ASSERT_EQ(brevvo_create_system_tap(uid, kCapacity), 0);
+  // The audio system lost both objects behind the library's back (a restart of the audio server).
+  for (const auto& device : audio_system().aggregates()) audio_system().removeObject(device.id);
+  for (const auto& tap : audio_system().taps()) audio_system().removeObject(tap.id);
+  EXPECT_EQ(brevvo_destroy_system_tap(), kAudioHardwareBadObjectError);
+  EXPECT_EQ(brevvo_system_tap_open(), 0);
+  ASSERT_EQ(brevvo_create_system_tap(uid, kCapacity), 0);
+  EXPECT_EQ(brevvo_destroy_system_tap(), 0);
+  expect_nothing_left();
+}
+
 TEST_F(TapDevices, ConcurrentCreationsGiveOneDevice) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 100;

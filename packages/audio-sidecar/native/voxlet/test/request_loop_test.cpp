@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <regex>
+#include <stdexcept>
 
+#include "macsim/exception.h"
 #include "serve_loop.h"
 #include "voxlet_test_support.h"
 
@@ -18,11 +22,11 @@ class RequestLoopTest : public testing::ScriptedSpeechTest {
     std::string err;
   };
 
-  Outcome serveInput(std::string bytes) {
+  Outcome serveInput(std::string bytes, const Transcriber& transcriber = transcribe) {
     testing::InputPipe input(std::move(bytes));
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    int status = runRequestLoop(input.readEnd(), asset);
+    int status = runRequestLoop(input.readEnd(), asset, transcriber);
     return {status, ::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr()};
   }
 
@@ -107,6 +111,32 @@ TEST_F(RequestLoopTest, SeveralFramesAreAnsweredInOrderAndAFailureDoesNotStopThe
             "\"text\":\"\"}\n");
   EXPECT_EQ(withoutTimes(rest.out), "{\"ms\":0,\"text\":\"\"}\n{\"ms\":0,\"text\":\"a\\/b\"}\n");
   EXPECT_EQ(rest.status, 0);
+}
+
+// Only the platform's errors are expected from a transcription; anything else a request throws
+// must still become its reply, and the next request is served.
+TEST_F(RequestLoopTest, FailuresOfAnyKindBecomeErrorReplies) {
+  asset.set(true, std::nullopt);
+  struct Case {
+    std::function<void()> fail;
+    std::string error;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, "out of memory"},
+      {[] { throw std::runtime_error("the collector could not start"); }, "the collector could not start"},
+      {[] { throw macsim::NSException(NSInternalInconsistencyException, "analyzer gone"); }, "analyzer gone"},
+      {[] { throw 7; }, "transcription failed"},
+  };
+  for (const Case& c : cases) {
+    int calls = 0;
+    Outcome outcome = serveInput(testing::frame({0.5f}) + testing::frame({0.25f}), [&](const std::vector<float>&) {
+      if (++calls == 1) c.fail();
+      return std::string("next");
+    });
+    EXPECT_EQ(outcome.status, 0) << c.error;
+    EXPECT_EQ(withoutTimes(outcome.out),
+              "{\"error\":\"" + c.error + "\",\"ms\":0,\"text\":\"\"}\n{\"ms\":0,\"text\":\"next\"}\n");
+  }
 }
 
 TEST_F(RequestLoopTest, TheLargestFrameIsAccepted) {

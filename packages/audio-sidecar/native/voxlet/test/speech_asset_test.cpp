@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <system_error>
+
 #include "speech_asset.h"
 #include "voxlet_test_support.h"
 
@@ -55,6 +59,26 @@ TEST_F(SpeechAssetTest, FailedInstallationIsStoredNotLogged) {
     EXPECT_FALSE(asset->ready());
     ASSERT_TRUE(asset->failed());
     EXPECT_NE(asset->failed()->find(c.failure), std::string::npos) << *asset->failed();
+  }
+}
+
+// The installation may run on a background thread, where anything escaping would end the program.
+TEST_F(SpeechAssetTest, InstallationFailuresOfAnyKindAreStored) {
+  struct Case {
+    std::function<void()> install;
+    std::string failed;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, "out of memory"},
+      {[] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "no thread"); },
+       "no thread: Resource temporarily unavailable"},
+      {[] { throw 1; }, "installation failed"},
+  };
+  for (const Case& c : cases) {
+    Asset asset;
+    runInstallationStep(asset, c.install);
+    EXPECT_FALSE(asset.ready());
+    EXPECT_EQ(asset.failed(), c.failed);
   }
 }
 

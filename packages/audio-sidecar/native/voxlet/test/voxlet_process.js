@@ -4,36 +4,15 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
-function outDir() {
-  try {
-    return require('../../../../../scripts/testing/out-dir.js').outDir();
-  } catch {
-    return process.env.BREVVO_OUT || path.resolve(__dirname, '../../../../../build/out');
-  }
-}
+const { outDir } = require('../../../../../scripts/testing/out-dir.js');
+const { frameFromFloats: frame, frameHeader: header, floatsFromInt16 } = require('../../../../../scripts/testing/speech-frames.js');
 
 const voxletPath = path.join(outDir(), 'voxlet');
 const testDataDir = '/usr/share/pocketsphinx/test/data';
 
-function frame(samples) {
-  const bytes = Buffer.alloc(4 + 4 * samples.length);
-  bytes.writeUInt32LE(samples.length, 0);
-  for (let i = 0; i < samples.length; i++) bytes.writeFloatLE(samples[i], 4 + 4 * i);
-  return bytes;
-}
-
-function header(count) {
-  const bytes = Buffer.alloc(4);
-  bytes.writeUInt32LE(count, 0);
-  return bytes;
-}
-
 // A 16 kHz 16-bit raw recording as floats in [-1, 1).
 function recording(name) {
-  const raw = fs.readFileSync(path.join(testDataDir, name));
-  const samples = new Float32Array(raw.length >> 1);
-  for (let i = 0; i < samples.length; i++) samples[i] = raw.readInt16LE(2 * i) / 32768;
-  return samples;
+  return floatsFromInt16(fs.readFileSync(path.join(testDataDir, name)));
 }
 
 // Runs voxlet with `args`, writes `input` in one write and ends it; resolves with status and output.

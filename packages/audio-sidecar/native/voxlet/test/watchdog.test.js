@@ -7,6 +7,9 @@ const path = require('node:path');
 const { spawn, execFileSync } = require('node:child_process');
 const { voxletPath } = require('./voxlet_process.js');
 
+const WATCHDOG_PERIOD_MS = 1000;
+const SCHEDULING_SLACK_MS = 1500;
+
 // A process that has ended, or only waits to be reaped.
 function gone(pid) {
   try {
@@ -39,10 +42,15 @@ test('the program ends when its parent dies, even with its input still open', as
   assert.equal(gone(pid), false);
 
   middle.kill('SIGKILL');
-  const deadline = Date.now() + 10000;
-  while (!gone(pid) && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
+  const killed = Date.now();
+  const deadline = killed + 10000;
+  while (!gone(pid) && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
   const ended = gone(pid);
+  const afterMs = Date.now() - killed;
   fs.closeSync(writer);
   fs.rmSync(dir, { recursive: true, force: true });
   assert.ok(ended, 'voxlet still running after its parent died');
+  // The watchdog looks once a second: the program ends at its next look, within about a
+  // second; the bound leaves room for a loaded machine.
+  assert.ok(afterMs < WATCHDOG_PERIOD_MS + SCHEDULING_SLACK_MS, `ended ${afterMs} ms after its parent`);
 });

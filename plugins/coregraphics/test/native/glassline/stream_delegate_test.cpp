@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "glassline_state.h"
 #include "macsim/accessibility.h"
 #include "macsim/coregraphics.h"
+#include "macsim/faults.h"
 #include "macsim/world.h"
 
 namespace {
@@ -22,6 +26,7 @@ struct Recorder {
   std::condition_variable changed;
   std::deque<std::unique_ptr<SessionCall>> calls;
   int releases = 0;
+  std::atomic<bool> environmentEnded{false};
 
   // The next call of `kind`; frames met on the way are finished unread, as a JavaScript thread that
   // keeps up would, so that the capture queue goes on.
@@ -55,8 +60,10 @@ class RecordingCallback final : public SessionCallback {
   int release() override {
     std::lock_guard guard(recorder_->mutex);
     ++recorder_->releases;
+    recorder_->changed.notify_all();
     return 0;
   }
+  bool closed() const override { return recorder_->environmentEnded; }
 
  private:
   std::shared_ptr<Recorder> recorder_;
@@ -75,14 +82,12 @@ class StreamDelegateTest : public ::testing::Test {
   void SetUp() override {
     macsim::world().reset();
     global_shutdown_flag = false;
-    env_torn_down = false;
     macsim::permissions().setScreenRecording(true);
     macsim::DisplaySpec display;
     display.bounds = CGRectMake(0, 0, 1920, 1080);
     display_ = macsim::window_server().addDisplay(display);
   }
   void TearDown() override {
-    env_torn_down = false;
     macsim::world().reset();
   }
 
@@ -143,8 +148,9 @@ TEST_F(StreamDelegateTest, WindowStreamsPackedFramesUntilStopped) {
   ASSERT_TRUE(stop);
   EXPECT_FALSE(stop->error);
   EXPECT_TRUE(session->stopped());
-  std::lock_guard guard(recorder_->mutex);
-  EXPECT_EQ(recorder_->releases, 3);
+  // Released after the onStop call was queued.
+  std::unique_lock lock(recorder_->mutex);
+  EXPECT_TRUE(recorder_->changed.wait_for(lock, 5s, [&] { return recorder_->releases == 3; }));
 }
 
 TEST_F(StreamDelegateTest, FrameWhoseRectDoesNotFitIsDroppedWithoutEndingTheSession) {
@@ -180,7 +186,7 @@ TEST_F(StreamDelegateTest, EnvironmentEndReleasesTheWaitingFrame) {
   ASSERT_TRUE(recorder_->next(SessionCall::Kind::start));
   auto frame = recorder_->next(SessionCall::Kind::frame);
   ASSERT_TRUE(frame);
-  env_torn_down = true;
+  recorder_->environmentEnded = true;
   std::mutex m;
   std::condition_variable cv;
   bool ran = false;
@@ -189,9 +195,52 @@ TEST_F(StreamDelegateTest, EnvironmentEndReleasesTheWaitingFrame) {
     ran = true;
     cv.notify_all();
   });
-  std::unique_lock lock(m);
-  EXPECT_TRUE(cv.wait_for(lock, 5s, [&] { return ran; }));
+  {
+    std::unique_lock lock(m);
+    EXPECT_TRUE(cv.wait_for(lock, 5s, [&] { return ran; }));
+  }
   EXPECT_FALSE(frame->ticket->take());  // abandoned: the planes are no longer there to read
+  // The stream object's end stops the session, which then frees itself.
+  std::weak_ptr<StreamDelegate> weak = session;
+  session->stop();
+  session.reset();
+  frame.reset();
+  for (int i = 0; i < 500 && !weak.expired(); ++i) std::this_thread::sleep_for(2ms);
+  EXPECT_TRUE(weak.expired());
+}
+
+// Framework calls held at start, stop and frame delivery while the session is stopped, its frame
+// rate changed and the flags flipped from other threads: the session must end exactly once.
+TEST_F(StreamDelegateTest, HeldFrameworkCallsRaceWithStopAndFlags) {
+  for (const char* held : {"SCStream.startCapture", "SCStream.stopCapture", "CVPixelBufferLockBaseAddress"}) {
+    recorder_ = std::make_shared<Recorder>();
+    const auto window = add_window(CGRectMake(0, 0, 320, 240));
+    macsim::faults().set(held, macsim::Fault::hold());
+    auto session = start(window, 0);
+    if (std::string(held) != "SCStream.startCapture") {
+      ASSERT_TRUE(recorder_->next(SessionCall::Kind::start));
+    }
+    if (std::string(held) == "SCStream.stopCapture") session->stop();
+    ASSERT_TRUE(macsim::faults().waitHeld(held, 1, 5000ms)) << held;
+    std::thread flags([] {
+      for (int i = 0; i < 100; ++i) global_shutdown_flag = (i % 2) == 0;
+      global_shutdown_flag = false;
+    });
+    session->setFrameRate(15);
+    session->stop();
+    flags.join();
+    macsim::faults().clear(held);
+    auto stop = recorder_->next(SessionCall::Kind::stop);
+    ASSERT_TRUE(stop) << held;
+    EXPECT_FALSE(recorder_->next(SessionCall::Kind::stop, 50ms)) << held;
+    std::weak_ptr<StreamDelegate> weak = session;
+    session.reset();
+    stop.reset();
+    for (int i = 0; i < 500 && !weak.expired(); ++i) std::this_thread::sleep_for(2ms);
+    EXPECT_TRUE(weak.expired()) << held << ": the ended session is freed";
+    macsim::world().reset();
+    SetUp();
+  }
 }
 
 }  // namespace

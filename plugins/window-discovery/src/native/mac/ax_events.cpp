@@ -24,6 +24,7 @@ EventChannelPtr<AxEvent> g_axEventCb;
 NSNotificationCenter::Observer g_nswsObserverToken;
 pid_t g_currentObservedPid = 0;
 CGWindowID g_focusedWindowId = 0;
+void (*g_observerEndedHook)() = nullptr;
 
 void* RefconOf(pid_t pid) { return reinterpret_cast<void*>(static_cast<intptr_t>(pid)); }
 pid_t PidOf(void* refcon) { return static_cast<pid_t>(reinterpret_cast<intptr_t>(refcon)); }
@@ -87,6 +88,7 @@ void AXObsCallback(AXObserverRef, AXUIElementRef element, CFStringRef notificati
     if (ApplicationIsGone(pid)) {
       if (pid == g_currentObservedPid) g_currentObservedPid = 0;
       EndObserverOf(pid);
+      if (g_observerEndedHook) g_observerEndedHook();
     }
     return;
   }
@@ -200,6 +202,8 @@ void StopGlobalFocusObserverImpl() {
   g_currentObservedPid = 0;
   g_focusedWindowId = 0;
 }
+
+void SetObserverEndedHook(void (*hook)()) { g_observerEndedHook = hook; }
 
 bool IsObservingPID(pid_t pid) { return g_pidToObserver.count(pid) != 0; }
 size_t ObservedPidCount() { return g_pidToObserver.size(); }

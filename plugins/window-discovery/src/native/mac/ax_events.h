@@ -36,6 +36,9 @@ bool StartGlobalFocusObserver();
 // Ends activation following and every observer, those of StartObservingPID included.
 void StopGlobalFocusObserverImpl();
 
+// Called (on the main thread) when an observer ends by itself, because its application quit.
+void SetObserverEndedHook(void (*hook)());
+
 // State, for tests and for the binding.
 bool IsObservingPID(pid_t pid);
 size_t ObservedPidCount();

@@ -41,6 +41,7 @@ Napi::Value setEventCallback(const Napi::CallbackInfo& info) {
   auto channel = AxEventsCallback::Create(env, info[0].As<Napi::Function>(), kAxEventsResource);
   g_axJsChannel = channel;
   SetAxEventChannel(std::move(channel));
+  SetObserverEndedHook(KeepLoopAliveWhileObserving);
   KeepLoopAliveWhileObserving();
   return env.Undefined();
 }

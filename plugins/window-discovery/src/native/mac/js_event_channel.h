@@ -7,6 +7,7 @@
 #include <napi.h>
 
 #include <memory>
+#include <thread>
 
 #include "event_channel.h"
 #include "node_support/thread_safe_callback.h"
@@ -28,9 +29,11 @@ class JsEventChannel final : public EventChannel<Event> {
   bool Send(std::unique_ptr<Event> event) override { return callback_.Queue(event) == napi_ok; }
   void Close() override { callback_.Abort(); }
 
-  // Whether the open channel keeps the host's event loop alive (it does when created). On its
-  // environment's thread only.
-  void SetKeepsLoopAlive(bool keep) { callback_.SetKeepsLoopAlive(keep); }
+  // Whether the open channel keeps the host's event loop alive (it does when created). Only its own
+  // environment's thread may change that; a call from another thread does nothing.
+  void SetKeepsLoopAlive(bool keep) {
+    if (std::this_thread::get_id() == owner_) callback_.SetKeepsLoopAlive(keep);
+  }
 
  private:
   static void Deliver(Napi::Env env, Napi::Function function, Event& event) {
@@ -44,6 +47,7 @@ class JsEventChannel final : public EventChannel<Event> {
   explicit JsEventChannel(Callback callback) : callback_(std::move(callback)) {}
 
   Callback callback_;
+  const std::thread::id owner_ = std::this_thread::get_id();
 };
 
 }  // namespace panescout

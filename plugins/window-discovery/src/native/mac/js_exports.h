@@ -28,4 +28,12 @@ Napi::Value WatchCallAppTitles(const Napi::CallbackInfo& info);
 Napi::Value StopWatchingCallAppTitles(const Napi::CallbackInfo& info);
 Napi::Value GetCallAppWindowTitles(const Napi::CallbackInfo& info);
 
+// Audio-process watching and its test hooks.
+Napi::Value __testFloodAudioProcessChanges(const Napi::CallbackInfo& info);
+Napi::Value __testUnrefAudioCallback(const Napi::CallbackInfo& info);
+Napi::Value __testEnqueueAudioBurst(const Napi::CallbackInfo& info);
+Napi::Value WatchAudioProcesses(const Napi::CallbackInfo& info);
+Napi::Value StopWatchingAudioProcesses(const Napi::CallbackInfo& info);
+Napi::Value GetRunningAudioProcesses(const Napi::CallbackInfo& info);
+
 }  // namespace panescout

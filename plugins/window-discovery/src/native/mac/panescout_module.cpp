@@ -15,9 +15,11 @@ struct Export {
   Napi::Value (*function)(const Napi::CallbackInfo&);
 };
 
-// Registration order is the order the host sees; the audio-process exports are not part of this
-// build.
+// Registration order is the order the host sees.
 constexpr Export kExports[] = {
+    {"__testFloodAudioProcessChanges", __testFloodAudioProcessChanges},
+    {"__testUnrefAudioCallback", __testUnrefAudioCallback},
+    {"__testEnqueueAudioBurst", __testEnqueueAudioBurst},
     {"getWindowFrameBounds", GetWindowFrameBounds},
     {"getAllWindowFrameBounds", GetAllWindowFrameBounds},
     {"getWindowUIFrames", GetWindowUIFrames},
@@ -35,6 +37,9 @@ constexpr Export kExports[] = {
     {"watchCallAppTitles", WatchCallAppTitles},
     {"stopWatchingCallAppTitles", StopWatchingCallAppTitles},
     {"getCallAppWindowTitles", GetCallAppWindowTitles},
+    {"watchAudioProcesses", WatchAudioProcesses},
+    {"stopWatchingAudioProcesses", StopWatchingAudioProcesses},
+    {"getRunningAudioProcesses", GetRunningAudioProcesses},
 };
 
 Napi::Object Init(Napi::Env env, Napi::Object exports) {

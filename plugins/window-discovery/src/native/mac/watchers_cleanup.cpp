@@ -1,5 +1,6 @@
 #include "watchers_cleanup.h"
 
+#include "audio_processes.h"
 #include "ax_events.h"
 #include "call_app_titles.h"
 #include "macsim/appkit.h"
@@ -19,6 +20,10 @@ void StopMainThreadWatchers() {
 }  // namespace
 
 void StopAllWatchers() {
+  // The audio watch locks its own state and ends here, on whichever thread; so does a test flood,
+  // whose thread must not outlive the environment.
+  StopWatchingAudioProcessesImpl();
+  StopAudioProcessFlood();
   if (NSThread::isMainThread()) {
     StopMainThreadWatchers();
   } else {

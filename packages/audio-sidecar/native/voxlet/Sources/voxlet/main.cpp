@@ -8,6 +8,10 @@ int main(int argc, char** argv) {
   // A host that closes our output must not end us by a signal: a failed write is ignored instead,
   // and the program ends with its input as usual.
   std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  voxlet::leaveProcess(voxlet::runMainRoutine(std::move(args)));
+  try {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    voxlet::leaveProcess(voxlet::runMainRoutine(std::move(args)));
+  } catch (...) {
+    voxlet::leaveWithInternalFailure();
+  }
 }

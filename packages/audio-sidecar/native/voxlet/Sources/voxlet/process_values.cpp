@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <exception>
+#include <string>
+
 #include "fd_io.h"
 
 namespace voxlet {
@@ -23,5 +26,20 @@ void logMessage(std::string_view text) {
 }
 
 void leaveProcess(int status) { _exit(status); }
+
+void leaveWithInternalFailure() noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::exception& error) {
+      logMessage(std::string("internal failure: ") + error.what());
+    } catch (...) {
+      logMessage("internal failure");
+    }
+  } catch (...) {
+    // Not even the line could be built: the status says it.
+  }
+  leaveProcess(kExitInternalFailure);
+}
 
 }  // namespace voxlet

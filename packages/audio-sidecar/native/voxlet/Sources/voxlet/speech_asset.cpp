@@ -3,10 +3,14 @@
 #include <thread>
 
 #include "macsim/speech.h"
+#include "failure_description.h"
 #include "process_values.h"
+#include "transcription.h"
 
 namespace voxlet {
 namespace {
+
+constexpr const char* kUndescribedInstallationFailure = "installation failed";
 
 macsim::SpeechModules transcriberModule() {
   return {std::make_shared<macsim::SpeechTranscriber>(processValues().locale, macsim::TranscriptionOptions{},
@@ -39,12 +43,19 @@ void installAsset() {
   if (auto request = macsim::AssetInventory::assetInstallationRequest(transcriberModule())) request->downloadAndInstall();
 }
 
-void runInstallationStep(Asset& asset) {
+void installAndPrepare() {
+  installAsset();
+  // Before `ready` is set, so that no request is read while the model is still loading.
+  prepareTranscription();
+}
+
+void runInstallationStep(Asset& asset, const std::function<void()>& install) {
   try {
-    installAsset();
+    install();
     asset.set(true, std::nullopt);
-  } catch (const macsim::NSError& error) {
-    asset.set(false, error.description());
+  } catch (...) {
+    // Often on a thread of its own in the background: nothing may escape it.
+    asset.set(false, describeCurrentFailure(kUndescribedInstallationFailure));
   }
 }
 
@@ -54,7 +65,12 @@ void startModel(const std::shared_ptr<Asset>& asset) {
     return;
   }
   logMessage("downloading speech asset");
-  std::thread([asset] { runInstallationStep(*asset); }).detach();
+  try {
+    std::thread([asset] { runInstallationStep(*asset); }).detach();
+  } catch (const std::exception& error) {
+    // No thread for the download: every request hears why, as from a failed installation.
+    asset->set(false, error.what());
+  }
 }
 
 }  // namespace voxlet

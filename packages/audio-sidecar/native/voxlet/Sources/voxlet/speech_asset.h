@@ -2,6 +2,7 @@
 // state the serve loop consults before each request.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,8 +26,12 @@ bool assetInstalled();
 // Throws macsim::NSError when the request or the download fails.
 void installAsset();
 
-// Installs the model and records the outcome in `asset`.
-void runInstallationStep(Asset& asset);
+// installAsset(), then the analyzer's model loaded ahead of the first request.
+void installAndPrepare();
+
+// Installs the model and records the outcome in `asset`: a failure of any kind is stored with
+// its printed description, never thrown.
+void runInstallationStep(Asset& asset, const std::function<void()>& install = installAndPrepare);
 
 // Installed: the installation step runs before returning. Missing: "downloading speech asset" is
 // logged and the step runs on a detached thread that shares ownership of `asset`.

@@ -57,6 +57,17 @@ std::shared_ptr<AVAudioPCMBuffer> buffer(const std::vector<float>& samples, cons
   return converted;
 }
 
+void prepareTranscription() noexcept {
+  try {
+    auto transcriber = std::make_shared<macsim::SpeechTranscriber>(processValues().locale, macsim::TranscriptionOptions{},
+                                                                   macsim::ReportingOptions{}, macsim::AttributeOptions{});
+    macsim::SpeechModules modules{transcriber};
+    macsim::SpeechAnalyzer analyzer(modules);
+    analyzer.prepareToAnalyze(macsim::SpeechAnalyzer::bestAvailableAudioFormat(modules));
+  } catch (...) {
+  }
+}
+
 std::string transcribe(const std::vector<float>& samples) {
   ProcessValues& values = processValues();
   auto transcriber = std::make_shared<macsim::SpeechTranscriber>(values.locale, macsim::TranscriptionOptions{},

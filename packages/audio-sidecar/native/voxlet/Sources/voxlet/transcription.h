@@ -26,6 +26,10 @@ std::shared_ptr<macsim::AVAudioPCMBuffer> buffer(const std::vector<float>& sampl
 // The transcript, trimmed of spaces and tabs at both ends. Throws macsim::NSError.
 std::string transcribe(const std::vector<float>& samples);
 
+// Has the analyzer load its model now, so that the first request does not wait for it. Best
+// effort: a model that cannot be loaded is reported by the request that needs it.
+void prepareTranscription() noexcept;
+
 // Trims the `whitespaces` set: Unicode space separators and the horizontal tab, not line breaks.
 std::string trimWhitespaces(const std::string& text);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "glassline_state.h"
+#include "native_exception_guard.h"
 #include "node_support/option_reader.h"
 #include "node_support/throw_error.h"
 
@@ -32,39 +33,41 @@ Stream::Stream(const Napi::CallbackInfo& info) : Napi::ObjectWrap<Stream>(info) 
     node_support::ThrowTypeError(env, "Missing options object");
     return;
   }
-  // A failed read (a throwing getter or Proxy trap) or conversion leaves its error pending and stops
-  // the reading; the session is still made, and the wrapper then destroys this object and throws.
-  node_support::OptionReader reader(env, info[0]);
-  auto callback_value = [&](const char* key) { return reader.Get(key).value_or(env.Undefined()); };
-  if (!reader.Stopped()) on_start_ = StartCallback::Create(env, callback_value("onStart"), "glassline.Stream.onStart");
-  if (!reader.Stopped()) on_stop_ = StopCallback::Create(env, callback_value("onStop"), "glassline.Stream.onStop");
-  if (!reader.Stopped()) on_frame_ = FrameCallback::Create(env, callback_value("onFrame"), "glassline.Stream.onFrame");
+  without_native_exceptions(env, [&] {
+    // A failed read (a throwing getter or Proxy trap) or conversion leaves its error pending and stops
+    // the reading; the session is still made, and the wrapper then destroys this object and throws.
+    node_support::OptionReader reader(env, info[0]);
+    auto callback_value = [&](const char* key) { return reader.Get(key).value_or(env.Undefined()); };
+    if (!reader.Stopped()) on_start_ = StartCallback::Create(env, callback_value("onStart"), "glassline.Stream.onStart");
+    if (!reader.Stopped()) on_stop_ = StopCallback::Create(env, callback_value("onStop"), "glassline.Stream.onStop");
+    if (!reader.Stopped()) on_frame_ = FrameCallback::Create(env, callback_value("onFrame"), "glassline.Stream.onFrame");
 
-  DelegateOptions options;
-  auto id_option = [&](const char* key, auto convert) {
-    auto value = reader.Get(key);
-    return value && value->IsNumber() ? convert(value->As<Napi::Number>()) : 0;
-  };
-  options.window_id = id_option("windowId", [](Napi::Number n) { return n.Uint32Value(); });
-  options.display_id = id_option("displayId", [](Napi::Number n) { return n.Uint32Value(); });
-  options.exclude_pid = id_option("excludePid", [](Napi::Number n) { return n.Int32Value(); });
-  // No type test: a missing key or another type leaves Node-API's error pending and 0.
-  auto int_option = [&](const char* key) -> int32_t {
-    if (reader.Stopped()) return 0;
-    Napi::Value value = reader.Get(key).value_or(env.Undefined());
-    if (reader.Stopped()) return 0;
-    return value.As<Napi::Number>().Int32Value();
-  };
-  options.width = int_option("width");
-  options.height = int_option("height");
-  options.frame_rate = int_option("frameRate");
+    DelegateOptions options;
+    auto id_option = [&](const char* key, auto convert) {
+      auto value = reader.Get(key);
+      return value && value->IsNumber() ? convert(value->As<Napi::Number>()) : 0;
+    };
+    options.window_id = id_option("windowId", [](Napi::Number n) { return n.Uint32Value(); });
+    options.display_id = id_option("displayId", [](Napi::Number n) { return n.Uint32Value(); });
+    options.exclude_pid = id_option("excludePid", [](Napi::Number n) { return n.Int32Value(); });
+    // No type test: a missing key or another type leaves Node-API's error pending and 0.
+    auto int_option = [&](const char* key) -> int32_t {
+      if (reader.Stopped()) return 0;
+      Napi::Value value = reader.Get(key).value_or(env.Undefined());
+      if (reader.Stopped()) return 0;
+      return value.As<Napi::Number>().Int32Value();
+    };
+    options.width = int_option("width");
+    options.height = int_option("height");
+    options.frame_rate = int_option("frameRate");
 
-  frameBuffer_ = std::make_shared<FrameBufferState>();
-  options.on_start = session_handle(on_start_);
-  options.on_stop = session_handle(on_stop_);
-  options.on_frame = session_handle(on_frame_);
-  options.frame_state = frameBuffer_;
-  session_ = StreamDelegate::initWithOptions(std::move(options));
+    frameBuffer_ = std::make_shared<FrameBufferState>();
+    options.on_start = session_handle(on_start_);
+    options.on_stop = session_handle(on_stop_);
+    options.on_frame = session_handle(on_frame_);
+    options.frame_state = frameBuffer_;
+    session_ = StreamDelegate::initWithOptions(std::move(options));
+  });
 }
 
 Stream::~Stream() {
@@ -73,7 +76,7 @@ Stream::~Stream() {
     session->stop();
     usleep(kDestructorStopWaitUs);
   }
-  if (!env_torn_down) {
+  {
     StartCallback onStart;
     StopCallback onStop;
     {
@@ -83,13 +86,18 @@ Stream::~Stream() {
       on_frame_ = {};
     }
     // Released at most once across the session's copies too: a stop step still to come finds the
-    // handle closed and queues nothing on it.
+    // handle closed and queues nothing on it. Handles of an ended environment are closed already.
     if (onStart) onStart.Release();
     if (onStop) onStop.Release();
   }
 }
 
 Napi::Value Stream::Stop(const Napi::CallbackInfo& info) {
+  without_native_exceptions(info.Env(), [&] { StopSession(); });
+  return info.Env().Undefined();
+}
+
+void Stream::StopSession() {
   if (auto session = std::exchange(session_, {}).lock()) session->stop();
   StartCallback onStart;
   StopCallback onStop;
@@ -101,10 +109,9 @@ Napi::Value Stream::Stop(const Napi::CallbackInfo& info) {
     onFrame = std::exchange(on_frame_, {});
   }
   // Frames after stop() keep nobody waiting; onStop holds the loop until its call has run.
-  if (onFrame && !env_torn_down) onFrame.SetKeepsLoopAlive(false);
-  if (onStart && !env_torn_down) onStart.Release();
+  if (onFrame) onFrame.SetKeepsLoopAlive(false);
+  if (onStart) onStart.Release();
   if (onStop) fprintf(stderr, "Skipping release of on_stop_ ThreadSafeFunction (has finalizer)\n");
-  return info.Env().Undefined();
 }
 
 Napi::Value Stream::SetFrameRate(const Napi::CallbackInfo& info) {
@@ -122,6 +129,8 @@ Napi::Value Stream::SetFrameRate(const Napi::CallbackInfo& info) {
     node_support::ThrowTypeError(env, "frameRate must be less than 120");
     return env.Undefined();
   }
-  if (auto session = session_.lock()) session->setFrameRate(rate);
+  without_native_exceptions(env, [&] {
+    if (auto session = session_.lock()) session->setFrameRate(rate);
+  });
   return env.Undefined();
 }

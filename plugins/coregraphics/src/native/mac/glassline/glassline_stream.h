@@ -18,6 +18,7 @@ class Stream : public Napi::ObjectWrap<Stream> {
 
  private:
   Napi::Value Stop(const Napi::CallbackInfo& info);
+  void StopSession();
   Napi::Value SetFrameRate(const Napi::CallbackInfo& info);
 
   // Held weakly: the session keeps itself alive until its stop has run.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "glassline_state.h"
+#include "native_exception_guard.h"
 #include "stream_delegate.h"
 
 namespace {
@@ -91,6 +92,10 @@ uint8_t* FrameBufferState::bufferFor(Napi::Env env, size_t size) {
 }
 
 void DeliverStart(Napi::Env env, Napi::Function fn, SessionCall& call) {
+  without_native_exceptions(env, [&] { DeliverStartCall(env, fn, call); });
+}
+
+void DeliverStartCall(Napi::Env env, Napi::Function fn, SessionCall& call) {
   if (!call.session->startCallAllowed()) return;
   fn.Call(env.Undefined(), {});
   if (!env.IsExceptionPending()) return;
@@ -99,6 +104,10 @@ void DeliverStart(Napi::Env env, Napi::Function fn, SessionCall& call) {
 }
 
 void DeliverStop(Napi::Env env, Napi::Function fn, SessionCall& call) {
+  without_native_exceptions(env, [&] { DeliverStopCall(env, fn, call); });
+}
+
+void DeliverStopCall(Napi::Env env, Napi::Function fn, SessionCall& call) {
   if (env.IsExceptionPending()) {
     fprintf(stderr, "Warning: Environment has pending exception in onStop callback\n");
     take_exception(env);
@@ -122,6 +131,10 @@ void DeliverStop(Napi::Env env, Napi::Function fn, SessionCall& call) {
 }
 
 void DeliverFrame(Napi::Env env, Napi::Function fn, SessionCall& call) {
+  without_native_exceptions(env, [&] { DeliverFrameCall(env, fn, call); });
+}
+
+void DeliverFrameCall(Napi::Env env, Napi::Function fn, SessionCall& call) {
   FrameTicket& ticket = *call.ticket;
   if (!ticket.take()) return;  // given up: the capture queue has moved on
   StreamDelegate& session = *call.session;

@@ -25,6 +25,10 @@ class FrameBufferState {
   Napi::Reference<Napi::Buffer<uint8_t>> ref_;
 };
 
+// What runs on the JavaScript thread for each queued call (a frame's ticket is finished on every path).
+void DeliverStartCall(Napi::Env env, Napi::Function fn, SessionCall& call);
+void DeliverStopCall(Napi::Env env, Napi::Function fn, SessionCall& call);
+void DeliverFrameCall(Napi::Env env, Napi::Function fn, SessionCall& call);
 void DeliverStart(Napi::Env env, Napi::Function fn, SessionCall& call);
 void DeliverStop(Napi::Env env, Napi::Function fn, SessionCall& call);
 void DeliverFrame(Napi::Env env, Napi::Function fn, SessionCall& call);
@@ -43,6 +47,7 @@ class JsSessionCallback final : public SessionCallback {
     callback_.Release();
     return 0;
   }
+  bool closed() const override { return callback_.IsClosed(); }
 
  private:
   Callback callback_;

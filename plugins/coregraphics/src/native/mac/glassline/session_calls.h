@@ -67,6 +67,8 @@ class SessionCallback {
   virtual int queue(std::unique_ptr<SessionCall>& call) = 0;
   // Releases the callback (calls already queued still run). Later releases do nothing.
   virtual int release() = 0;
+  // Released, or its environment has ended: nothing queued on it would run.
+  virtual bool closed() const = 0;
 };
 
 template <class Predicate>

@@ -13,10 +13,10 @@ constexpr NSOperatingSystemVersion kPickerSystem = {14, 0, 0};
 
 std::string description_of(const macsim::NSError& error) { return error.localizedDescription().value_or(""); }
 
-// Releases a handle unless the environment has ended (Node-API has ended its functions itself then).
+// Releases a handle unless its environment has ended (Node-API has ended its functions itself then).
 int release_handle(std::unique_ptr<SessionCallback>& handle) {
   auto taken = std::move(handle);
-  if (!taken || env_torn_down) return 0;
+  if (!taken || taken->closed()) return 0;
   return taken->release();
 }
 
@@ -154,7 +154,7 @@ void StreamDelegate::onStart(std::shared_ptr<SCStream> stream) {
       fprintf(stderr, "Warning: onStart ThreadSafeFunction is invalid\n");
       return;
     }
-    if (env_torn_down) return;
+    if (self->opts_.on_start->closed()) return;  // its environment has ended
     auto call = std::make_unique<SessionCall>(SessionCall::Kind::start, self);
     const int status = self->opts_.on_start->queue(call);
     if (status != 0) fprintf(stderr, "Warning: onStart.BlockingCall returned %d\n", status);
@@ -236,7 +236,8 @@ void StreamDelegate::stopStep(std::optional<macsim::NSError> error) {
     onFrameHandle = std::move(opts_.on_frame);
     onStartHandle = std::move(opts_.on_start);
   }
-  if (!env_torn_down) {
+  // A handle whose environment has ended takes nothing and needs no release.
+  if (!onStopHandle || !onStopHandle->closed()) {
     if (!onStopHandle || global_shutdown_flag) {
       fprintf(stderr, global_shutdown_flag ? "Warning: Skipping onStop callback during global shutdown\n"
                                            : "Warning: onStop ThreadSafeFunction is null\n");
@@ -250,12 +251,12 @@ void StreamDelegate::stopStep(std::optional<macsim::NSError> error) {
       else
         fprintf(stderr, "onStop callback queued successfully\n");
     }
-    if (const int status = release_handle(onFrameHandle); status != 0)
-      fprintf(stderr, "Warning: on_frame Release in onStop returned %d\n", status);
-    // The session has ended: nothing more is queued on onStart or onStop (the queued onStop still runs).
-    release_handle(onStopHandle);
-    release_handle(onStartHandle);
   }
+  if (const int status = release_handle(onFrameHandle); status != 0)
+    fprintf(stderr, "Warning: on_frame Release in onStop returned %d\n", status);
+  // The session has ended: nothing more is queued on onStart or onStop (the queued onStop still runs).
+  release_handle(onStopHandle);
+  release_handle(onStartHandle);
   if (NSProcessInfo::processInfo().isOperatingSystemAtLeastVersion(kPickerSystem)) {
     auto& picker = SCContentSharingPicker::sharedPicker();
     picker.removeObserver(this);

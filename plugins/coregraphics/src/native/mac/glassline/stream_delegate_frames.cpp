@@ -91,7 +91,7 @@ void StreamDelegate::onFrame(const FrameData& frame) {
     fprintf(stderr, "Warning: Skipping frame processing during global shutdown\n");
     return;
   }
-  if (!opts_.on_frame || env_torn_down) return;
+  if (!opts_.on_frame || opts_.on_frame->closed()) return;
   auto ticket = std::make_shared<FrameTicket>(frame);
   auto call = std::make_unique<SessionCall>(SessionCall::Kind::frame, shared_from_this());
   call->ticket = ticket;
@@ -103,5 +103,5 @@ void StreamDelegate::onFrame(const FrameData& frame) {
     return;
   }
   // A call queued just before its environment ended never runs: the wait gives the frame up then.
-  ticket->wait([] { return env_torn_down.load(); });
+  ticket->wait([this] { return opts_.on_frame->closed(); });
 }

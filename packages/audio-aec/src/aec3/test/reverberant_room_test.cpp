@@ -1,0 +1,166 @@
+// Rooms where no tap of the echo path stands out: the delay must still be found, followed
+// across a jump, and not taken from a harmonic far end's repetitions or before the echo.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "echo_canceller.h"
+#include "test_signals.h"
+
+namespace sonalith::aec3 {
+namespace {
+
+using testing::PowerDb;
+using testing::WhiteNoise;
+
+constexpr size_t kMs = kSampleRateHz / 1000;
+
+struct Tap {
+  size_t at;
+  float gain;
+};
+
+// Decaying random response (60 dB per rt60) rising over its first 3 ms, of total energy
+// `energy`, cut off where it has decayed by 20 dB. One tap in four is kept, which keeps the
+// convolution cheap and still lets no tap stand out.
+std::vector<Tap> ReverberantResponse(float rt60_s, float energy, uint32_t seed) {
+  constexpr size_t kSpacing = 4;
+  const size_t length = static_cast<size_t>(rt60_s / 3.f * kSampleRateHz);
+  auto noise = WhiteNoise(length, 1.f, seed);
+  std::vector<Tap> h;
+  double sum = 0.0;
+  for (size_t i = 0; i < length; i += kSpacing) {
+    const float t = static_cast<float>(i) / kSampleRateHz;
+    const float g = noise[i] * std::exp(-6.9078f * t / rt60_s) * (1.f - std::exp(-t / 0.003f));
+    h.push_back({i, g});
+    sum += static_cast<double>(g) * g;
+  }
+  const float scale = static_cast<float>(std::sqrt(energy / sum));
+  for (Tap& tap : h) tap.gain *= scale;
+  return h;
+}
+
+// Adds x delayed by `delay` and convolved with h into y, for output samples [from, to).
+void AddEcho(const std::vector<float>& x, const std::vector<Tap>& h, size_t delay, size_t from,
+             size_t to, std::vector<float>& y) {
+  for (const Tap& tap : h) {
+    const size_t shift = delay + tap.at;
+    for (size_t n = std::max(from, shift); n < to; ++n) y[n] += tap.gain * x[n - shift];
+  }
+}
+
+// White noise in bursts of 400 ms with 200 ms pauses: a far end with gaps.
+std::vector<float> NoiseBursts(size_t n, float amplitude, uint32_t seed) {
+  auto x = WhiteNoise(n, amplitude, seed);
+  for (size_t i = 0; i < n; ++i) {
+    if (i % (600 * kMs) >= 400 * kMs) x[i] = 0.f;
+  }
+  return x;
+}
+
+// Voiced syllables: a pulse train whose pitch wanders between 100 and 160 Hz, through two
+// formant resonators, 250 ms on and 100 ms off.
+std::vector<float> HarmonicSpeech(size_t n, uint32_t seed) {
+  auto jitter = WhiteNoise(n, 1.f, seed);
+  std::vector<float> out(n, 0.f);
+  float phase = 0.f, y1[2] = {}, y2[2] = {};
+  const float formants[2] = {600.f, 1700.f};
+  for (size_t i = 0; i < n; ++i) {
+    const size_t syllable = i / (350 * kMs);
+    const bool voiced = i % (350 * kMs) < 250 * kMs;
+    const float pitch = 130.f + 30.f * std::sin(0.7f * static_cast<float>(syllable) +
+                                                static_cast<float>(i) * 2e-4f);
+    phase += pitch / kSampleRateHz;
+    float excitation = 0.01f * jitter[i];
+    if (phase >= 1.f) {
+      phase -= 1.f;
+      excitation += 1.f;
+    }
+    float sum = 0.f;
+    for (int f = 0; f < 2; ++f) {
+      const float r = 0.97f;
+      const float w = 2.f * std::numbers::pi_v<float> * formants[f] / kSampleRateHz;
+      const float y = excitation + 2.f * r * std::cos(w) * y1[f] - r * r * y2[f];
+      y2[f] = y1[f];
+      y1[f] = y;
+      sum += y;
+    }
+    out[i] = voiced ? 0.02f * sum : 0.f;
+  }
+  return out;
+}
+
+struct RoomRun {
+  std::vector<float> output;
+  std::vector<int> delay_ms;  // per frame
+};
+
+RoomRun Process(const std::vector<float>& render, const std::vector<float>& capture) {
+  EchoCanceller::Params params;
+  params.high_pass_filter = true;
+  const char* error = nullptr;
+  auto aec = EchoCanceller::Create(params, &error);
+  EXPECT_NE(aec, nullptr) << error;
+  RoomRun run;
+  run.output.resize(capture.size());
+  EchoCanceller::Metrics metrics;
+  for (size_t i = 0; i + kFrameSize <= capture.size(); i += kFrameSize) {
+    EXPECT_TRUE(aec->HandleRender({render.data() + i, kFrameSize}).ok());
+    EXPECT_TRUE(aec->ProcessCapture({capture.data() + i, kFrameSize}, false,
+                                    {run.output.data() + i, kFrameSize}, &metrics)
+                    .ok());
+    run.delay_ms.push_back(metrics.delay_ms);
+  }
+  return run;
+}
+
+double ReductionDb(const std::vector<float>& capture, const RoomRun& run, size_t from, size_t to) {
+  return PowerDb(capture.data() + from, to - from) - PowerDb(run.output.data() + from, to - from);
+}
+
+TEST(ReverberantRoomTest, FindsTheDelayWithoutADominantTapAndRemovesTheEcho) {
+  struct Case {
+    float rt60_s;
+    size_t delay_ms;
+    bool harmonic;
+  } cases[] = {{0.3f, 70, false}, {0.5f, 150, false}, {0.3f, 250, true}};
+  for (const Case& c : cases) {
+    const size_t n = 6 * kSampleRateHz;
+    auto render = c.harmonic ? HarmonicSpeech(n, 3) : NoiseBursts(n, 0.1f, 3);
+    std::vector<float> capture(n, 0.f);
+    AddEcho(render, ReverberantResponse(c.rt60_s, 0.5f, 5), c.delay_ms * kMs, 0, n, capture);
+    RoomRun run = Process(render, capture);
+
+    // Nothing is reported before the echo has arrived.
+    for (size_t f = 0; f < c.delay_ms / 10; ++f) EXPECT_EQ(run.delay_ms[f], -1) << c.delay_ms;
+    // The response rises over its first milliseconds; the estimate may sit a little into it.
+    EXPECT_GE(run.delay_ms.back(), static_cast<int>(c.delay_ms) - 5) << c.delay_ms;
+    EXPECT_LE(run.delay_ms.back(), static_cast<int>(c.delay_ms) + 8) << c.delay_ms;
+    EXPECT_GT(ReductionDb(capture, run, 3 * kSampleRateHz, n), 20.0) << c.delay_ms;
+  }
+}
+
+TEST(ReverberantRoomTest, FollowsADelayJumpWithinASecond) {
+  const size_t n = 10 * kSampleRateHz, jump = 5 * kSampleRateHz;
+  auto render = NoiseBursts(n, 0.1f, 8);
+  auto room = ReverberantResponse(0.35f, 0.5f, 9);
+  // Background noise 35 dB below the echo bounds the steady state, as in a room.
+  std::vector<float> capture = WhiteNoise(n, 0.001f, 10);
+  AddEcho(render, room, 70 * kMs, 0, jump, capture);
+  AddEcho(render, room, 150 * kMs, jump, n, capture);
+  RoomRun run = Process(render, capture);
+
+  const int before = run.delay_ms[jump / kFrameSize - 1];
+  EXPECT_GE(before, 65);
+  EXPECT_LE(before, 78);
+  const int after = run.delay_ms[(jump + kSampleRateHz) / kFrameSize];
+  EXPECT_GE(after, 145);
+  EXPECT_LE(after, 158);
+  EXPECT_GT(ReductionDb(capture, run, jump + kSampleRateHz, jump + 2 * kSampleRateHz), 25.0);
+  EXPECT_GT(ReductionDb(capture, run, n - 2 * kSampleRateHz, n), 25.0);
+}
+
+}  // namespace
+}  // namespace sonalith::aec3
