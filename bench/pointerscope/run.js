@@ -1,7 +1,7 @@
 'use strict';
 // Calls per second of each pointerscope export through Node, as the host gets them, for a standard
 // cursor found first in the table (arrow), one found last (alias) and a custom 32 pt @2x cursor.
-// The engine's own figures, the image encodings and the PNG check: build/out/pointerscope_bench.
+// The engine's own figures, the image encodings and the PNG check: build/benchmarks/pointerscope_bench.
 //
 //   BREVVO_OUT=<build>/out node bench/pointerscope/run.js [seconds per measurement]
 const path = require('node:path');
