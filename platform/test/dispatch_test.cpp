@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -127,12 +128,14 @@ TEST(DispatchQueues, GlobalQueueRunsBlocksConcurrently) {
 }
 
 TEST(DispatchQueues, UtilityAndBackgroundWorkYieldsToInteractiveWork) {
-  // The nice value each band's blocks run at: lower bands give way to the JavaScript thread.
+  // The nice value each band's blocks run at, relative to the process's own (tests may run under
+  // `nice`): lower bands give way to the JavaScript thread.
+  const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
   const struct {
     long identifier;
     int nice;
-  } cases[] = {{QOS_CLASS_USER_INITIATED, 0}, {QOS_CLASS_DEFAULT, 0}, {QOS_CLASS_UTILITY, 10},
-               {QOS_CLASS_BACKGROUND, 19}};
+  } cases[] = {{QOS_CLASS_USER_INITIATED, base}, {QOS_CLASS_DEFAULT, base},
+               {QOS_CLASS_UTILITY, std::min(19, base + 10)}, {QOS_CLASS_BACKGROUND, 19}};
   for (const auto& c : cases) {
     std::promise<int> seen;
     dispatch_async(dispatch_get_global_queue(c.identifier, 0), [&] {

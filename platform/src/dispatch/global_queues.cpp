@@ -19,7 +19,9 @@ constexpr unsigned kMaxPoolThreads = 8;
 // Scheduling weight of a quality-of-service band, as a thread nice value: utility and background
 // work yields the processor to the JavaScript thread and to interactive work, as it does on the
 // real system (where those bands run at lower priorities).
+// Values are added to the process's own nice value, up to the lowest priority there is.
 enum class Band { interactive = 0, utility = 10, background = 19 };
+constexpr int kLowestPriorityNice = 19;
 
 // One pool per band; the queues of a band share it, and concurrency is modelled within each.
 class GlobalPool {
@@ -38,9 +40,12 @@ class GlobalPool {
  private:
   void serve() {
     pthread_setname_np(pthread_self(), "macsim-global");
-    // Linux keeps a nice value per thread; lowering one's own priority needs no privilege.
-    if (band_ != Band::interactive)
-      setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), static_cast<int>(band_));
+    // Linux keeps a nice value per thread, and a new thread inherits its creator's: each band sets
+    // its own relative to the process's (the main thread's), whoever made the pool.
+    const int process_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    const int nice = std::min(kLowestPriorityNice, process_nice + static_cast<int>(band_));
+    const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+    if (getpriority(PRIO_PROCESS, thread) != nice) setpriority(PRIO_PROCESS, thread, nice);
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return !items_.empty(); });
