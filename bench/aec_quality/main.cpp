@@ -11,7 +11,9 @@
 // windows; chg_2s, the reduction in the first 2 s after a change and red_chg from 1 s after it
 // on; reconv_s, seconds after the change until a second's reduction comes within 3 dB of the
 // final two seconds'; conv_s, seconds until the first 10 dB; ne_lvl and ne_snr, the output against the
-// clean near end where it talks; d_err, the reported delay's error at the end, in ms.
+// clean near end where it talks, high-passed as the backend's own capture high-pass does (only
+// the standalone backend has one), ne_raw the level against the unfiltered clean near end;
+// d_err, the reported delay's error at the end, in ms.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +22,8 @@
 #include <vector>
 
 #include "backend_runner.h"
+#include "biquad_cascade.h"
+#include "echo_canceller.h"
 #include "noise_suppression_quality.h"
 #include "scenario.h"
 #include "wav_file.h"
@@ -106,7 +110,10 @@ struct NearEndQuality {
   double segmental_snr_db = 0;
 };
 
-NearEndQuality NearEnd(const Scenario& s, const std::vector<float>& out) {
+// `near_end` is what the backend should pass through: the clean near end, high-passed as the
+// backend's own capture high-pass does.
+NearEndQuality NearEnd(const Scenario& s, const std::vector<float>& near_end,
+                       const std::vector<float>& out) {
   size_t from = static_cast<size_t>(s.details.double_talk_from_s * kRateHz);
   size_t to = std::min(out.size(), static_cast<size_t>(s.details.double_talk_to_s * kRateHz));
   // The canceller delays its output by a few blocks: align on the best correlation.
@@ -114,7 +121,7 @@ NearEndQuality NearEnd(const Scenario& s, const std::vector<float>& out) {
   double best = -1e30;
   for (size_t lag = 0; lag < 1440; lag += 8) {
     double c = 0;
-    for (size_t i = from; i + lag < to; i += 4) c += s.near_end[i] * out[i + lag];
+    for (size_t i = from; i + lag < to; i += 4) c += near_end[i] * out[i + lag];
     if (c > best) best = c, best_lag = lag;
   }
   NearEndQuality q;
@@ -122,11 +129,11 @@ NearEndQuality NearEnd(const Scenario& s, const std::vector<float>& out) {
   int segments = 0;
   const size_t seg = kRateHz / 50;
   double loudest = 0;
-  for (size_t w = from; w + seg <= to; w += seg) loudest = std::max(loudest, Power(s.near_end, w, w + seg));
+  for (size_t w = from; w + seg <= to; w += seg) loudest = std::max(loudest, Power(near_end, w, w + seg));
   for (size_t w = from; w + seg + best_lag <= to; w += seg) {
     double pn = 0, po = 0, pe = 0;
     for (size_t i = w; i < w + seg; ++i) {
-      float n = s.near_end[i], o = out[i + best_lag];
+      float n = near_end[i], o = out[i + best_lag];
       pn += n * n;
       po += o * o;
       pe += (o - n) * (o - n);
@@ -142,6 +149,16 @@ NearEndQuality NearEnd(const Scenario& s, const std::vector<float>& out) {
   return q;
 }
 
+// The standalone backend high-passes its capture by design: the near end it should keep is the
+// high-passed one. The others pass the low end through.
+std::vector<float> NearEndAsPassed(const Scenario& s, const std::string& backend) {
+  if (backend != "standalone") return s.near_end;
+  std::vector<float> out(s.near_end.size());
+  sonalith::aec3::BiquadCascade<1> high_pass({sonalith::aec3::EchoCanceller::CaptureHighPass()});
+  high_pass.Process(s.near_end.data(), out.data(), out.size());
+  return out;
+}
+
 std::string Format(double v, int decimals = 1) {
   if (std::isnan(v)) return "-";
   char text[32];
@@ -151,8 +168,9 @@ std::string Format(double v, int decimals = 1) {
 
 void Evaluate(const std::string& folder, const std::string& backend) {
   std::printf("backend %s\n", backend.c_str());
-  std::printf("%-26s %8s %8s %8s %8s %8s %8s %8s %8s %6s %8s\n", "scenario", "red_3s", "erleDb",
-              "chg_2s", "red_chg", "reconv_s", "conv_s", "ne_lvl", "ne_snr", "d_err", "us/frm");
+  std::printf("%-26s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s %8s\n", "scenario", "red_3s",
+              "erleDb", "chg_2s", "red_chg", "reconv_s", "conv_s", "ne_lvl", "ne_raw", "ne_snr",
+              "d_err", "us/frm");
   for (const ScenarioSpec& details : StandardScenarios()) {
     Scenario s = Generate(details, kSeconds);
     std::string base = folder + "/" + details.name;
@@ -173,15 +191,19 @@ void Evaluate(const std::string& folder, const std::string& backend) {
     double after = changes ? Erle(s, r.output, change + kRateHz, n) : NAN;
     double reconv = changes ? ReconvergenceTime(s, r.output, change) : NAN;
     double conv = ConvergenceTime(s, r.output, 0);
-    NearEndQuality q = details.double_talk_from_s >= 0 ? NearEnd(s, r.output) : NearEndQuality{NAN, NAN};
+    const bool talks = details.double_talk_from_s >= 0;
+    NearEndQuality q = talks ? NearEnd(s, NearEndAsPassed(s, backend), r.output)
+                             : NearEndQuality{NAN, NAN};
+    const double raw_level = talks ? NearEnd(s, s.near_end, r.output).level_change_db : NAN;
     int delay = r.delay_ms_per_frame.empty() ? -1 : r.delay_ms_per_frame.back();
     std::string delay_error = details.far == FarEndKind::kSilent ? (delay < 0 ? "-" : "found")
                               : delay < 0 ? "none"
                                           : std::to_string(std::abs(delay - s.delay_ms_at_end));
-    std::printf("%-26s %8s %8s %8s %8s %8s %8s %8s %8s %6s %8.1f\n", details.name.c_str(),
+    std::printf("%-26s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s %8.1f\n", details.name.c_str(),
                 Format(reduction).c_str(), Format(reported).c_str(), Format(first_after).c_str(),
                 Format(after).c_str(), Format(reconv, 2).c_str(), Format(conv, 2).c_str(),
-                Format(q.level_change_db).c_str(), Format(q.segmental_snr_db).c_str(),
+                Format(q.level_change_db).c_str(), Format(raw_level).c_str(),
+                Format(q.segmental_snr_db).c_str(),
                 delay_error.c_str(), r.microseconds_per_frame);
   }
 }

@@ -88,13 +88,16 @@ EchoCanceller::EchoCanceller(const Params& params)
       suppression_gain_(config_),
       comfort_noise_(config_.comfort_noise.noise_floor_dbfs) {
   if (params.high_pass_filter) {
-    high_pass_.emplace(std::array{BiquadDesign::HighPass(kHighPassCutoffHz, kSampleRateHz,
-                                                         kButterworthQ)});
+    high_pass_.emplace(std::array{CaptureHighPass()});
   }
   if (params.initial_delay_ms) {
     size_t samples = static_cast<size_t>(*params.initial_delay_ms) * kSampleRateHz / 1000;
     render_buffer_.SetDelayBlocks(samples / kBlockSize, fft_);
   }
+}
+
+BiquadCoefficients EchoCanceller::CaptureHighPass() {
+  return BiquadDesign::HighPass(kHighPassCutoffHz, kSampleRateHz, kButterworthQ);
 }
 
 Status EchoCanceller::HandleRender(std::span<const float> frame) {

@@ -56,6 +56,9 @@ class EchoCanceller {
   static std::unique_ptr<EchoCanceller> Create(const Params& params, const char** error);
 
   size_t frame_size() const { return kFrameSize; }
+  // The capture high-pass that high_pass_filter switches on, for measuring what the canceller
+  // itself does to the near end apart from it.
+  static BiquadCoefficients CaptureHighPass();
 
   Status HandleRender(std::span<const float> frame);
   Status ProcessCapture(std::span<const float> input, bool level_changed, std::span<float> output,
