@@ -44,7 +44,9 @@ function makeInputs() {
   fs.writeFileSync(file('huge.heic'), heic);
 }
 
-// Runs one decode in a fresh Node process: screens as given, the file, repeated `runs` times.
+// One decode per fresh Node process (screens as given), `runs` times: the best time, and the
+// highest peak memory of a single decode (decodes in one process would run on different pool
+// threads, each with its own allocator arena, and add up).
 function ours(input, screens, runs = 3) {
   const script = `
     const host = require(${JSON.stringify(path.join(outDir(), 'macsim_host.node'))});
@@ -52,23 +54,24 @@ function ours(input, screens, runs = 3) {
     host.setRoot('');
     for (const s of ${JSON.stringify(screens)}) host.displays.add(s);
     const keep = setInterval(() => {}, 1000);
-    (async () => {
-      const times = [];
-      let size = 0;
-      for (let i = 0; i < ${runs}; ++i) {
-        const t = process.hrtime.bigint();
-        const out = await d.decodeWallpaperStillAsync(${JSON.stringify(input)});
-        times.push(Number(process.hrtime.bigint() - t) / 1e6);
-        size = out ? out.length : 0;
-      }
+    const t = process.hrtime.bigint();
+    d.decodeWallpaperStillAsync(${JSON.stringify(input)}).then((out) => {
+      const ms = Number(process.hrtime.bigint() - t) / 1e6;
       clearInterval(keep);
-      console.log(JSON.stringify({ ms: Math.min(...times), bytes: size, maxRssKb: process.resourceUsage().maxRSS }));
-    })();`;
-  const baseline = JSON.parse(spawnSync(process.execPath, ['-e', 'console.log(JSON.stringify(process.resourceUsage().maxRSS))'], { encoding: 'utf8' }).stdout);
-  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 120000 });
-  if (run.status !== 0) throw new Error(run.stderr);
-  const result = JSON.parse(run.stdout);
-  return { ...result, extraRssKb: result.maxRssKb - baseline };
+      console.log(JSON.stringify({ ms, bytes: out ? out.length : 0, maxRssKb: process.resourceUsage().maxRSS }));
+    });`;
+  const idle = JSON.parse(spawnSync(process.execPath, ['-e', `require(${JSON.stringify(path.join(outDir(), 'deskanchor.node'))});
+    console.log(JSON.stringify(process.resourceUsage().maxRSS))`], { encoding: 'utf8' }).stdout);
+  let best = { ms: Infinity, bytes: 0, maxRssKb: 0 };
+  let peak = 0;
+  for (let i = 0; i < runs; ++i) {
+    const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 120000 });
+    if (run.status !== 0) throw new Error(run.stderr);
+    const result = JSON.parse(run.stdout);
+    peak = Math.max(peak, result.maxRssKb);
+    if (result.ms < best.ms) best = result;
+  }
+  return { ms: best.ms, bytes: best.bytes, maxRssKb: peak, extraRssKb: peak - idle };
 }
 
 // Wall time and peak memory of an external command through /usr/bin/time.

@@ -1,5 +1,9 @@
 #include "macsim/dispatch.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -120,6 +124,22 @@ TEST(DispatchQueues, GlobalQueueRunsBlocksConcurrently) {
   for (int i = 0; i < kBlocks; ++i) ASSERT_TRUE(wait_for(done));
   EXPECT_EQ(started, kBlocks);
   dispatch_release(done);
+}
+
+TEST(DispatchQueues, UtilityAndBackgroundWorkYieldsToInteractiveWork) {
+  // The nice value each band's blocks run at: lower bands give way to the JavaScript thread.
+  const struct {
+    long identifier;
+    int nice;
+  } cases[] = {{QOS_CLASS_USER_INITIATED, 0}, {QOS_CLASS_DEFAULT, 0}, {QOS_CLASS_UTILITY, 10},
+               {QOS_CLASS_BACKGROUND, 19}};
+  for (const auto& c : cases) {
+    std::promise<int> seen;
+    dispatch_async(dispatch_get_global_queue(c.identifier, 0), [&] {
+      seen.set_value(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))));
+    });
+    EXPECT_EQ(seen.get_future().get(), c.nice) << "queue " << c.identifier;
+  }
 }
 
 TEST(DispatchQueues, AfterAndAsyncF) {

@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -12,10 +16,15 @@ namespace {
 constexpr unsigned kMinPoolThreads = 4;
 constexpr unsigned kMaxPoolThreads = 8;
 
-// One pool serves every global queue: priorities are not modelled, concurrency is.
+// Scheduling weight of a quality-of-service band, as a thread nice value: utility and background
+// work yields the processor to the JavaScript thread and to interactive work, as it does on the
+// real system (where those bands run at lower priorities).
+enum class Band { interactive = 0, utility = 10, background = 19 };
+
+// One pool per band; the queues of a band share it, and concurrency is modelled within each.
 class GlobalPool {
  public:
-  GlobalPool() {
+  explicit GlobalPool(Band band) : band_(band) {
     const unsigned count = std::clamp(std::thread::hardware_concurrency(), kMinPoolThreads, kMaxPoolThreads);
     for (unsigned i = 0; i < count; ++i) std::thread([this] { serve(); }).detach();
   }
@@ -29,6 +38,9 @@ class GlobalPool {
  private:
   void serve() {
     pthread_setname_np(pthread_self(), "macsim-global");
+    // Linux keeps a nice value per thread; lowering one's own priority needs no privilege.
+    if (band_ != Band::interactive)
+      setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), static_cast<int>(band_));
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return !items_.empty(); });
@@ -42,31 +54,48 @@ class GlobalPool {
     }
   }
 
+  const Band band_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> items_;
 };
 
-GlobalPool& pool() {
-  static auto* instance = new GlobalPool;  // leaked: its threads never end
-  return *instance;
+// Leaked, like their threads, which never end. Made on first use of a band.
+GlobalPool& pool(Band band) {
+  switch (band) {
+    case Band::utility: {
+      static auto* utility = new GlobalPool(Band::utility);
+      return *utility;
+    }
+    case Band::background: {
+      static auto* background = new GlobalPool(Band::background);
+      return *background;
+    }
+    case Band::interactive:
+      break;
+  }
+  static auto* interactive = new GlobalPool(Band::interactive);
+  return *interactive;
 }
 
 class GlobalQueue final : public dispatch_queue_s {
  public:
-  explicit GlobalQueue(const char* label) : dispatch_queue_s(Kind::global, label, true) {}
+  GlobalQueue(const char* label, Band band) : dispatch_queue_s(Kind::global, label, true), band_(band) {}
 
  protected:
-  void enqueue(std::function<void()> item) override { pool().post(std::move(item)); }
+  void enqueue(std::function<void()> item) override { pool(band_).post(std::move(item)); }
+
+ private:
+  const Band band_;
 };
 
 }  // namespace
 
 dispatch_queue_t global_queue(long identifier) {
-  static auto* user_initiated = new GlobalQueue("com.apple.root.user-initiated-qos");
-  static auto* default_qos = new GlobalQueue("com.apple.root.default-qos");
-  static auto* utility = new GlobalQueue("com.apple.root.utility-qos");
-  static auto* background = new GlobalQueue("com.apple.root.background-qos");
+  static auto* user_initiated = new GlobalQueue("com.apple.root.user-initiated-qos", Band::interactive);
+  static auto* default_qos = new GlobalQueue("com.apple.root.default-qos", Band::interactive);
+  static auto* utility = new GlobalQueue("com.apple.root.utility-qos", Band::utility);
+  static auto* background = new GlobalQueue("com.apple.root.background-qos", Band::background);
   switch (identifier) {
     case QOS_CLASS_USER_INTERACTIVE:
     case QOS_CLASS_USER_INITIATED:

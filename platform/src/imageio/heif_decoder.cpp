@@ -5,6 +5,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "decoders.h"
@@ -43,6 +44,112 @@ Primaries primaries_of(const heif_image_handle* handle) {
   return Primaries::sRGB;
 }
 
+// The YCbCr-to-RGB weights of an nclx matrix, when this decoder converts it itself.
+struct YCbCrMatrix {
+  double kr, kb;
+  bool fullRange;
+};
+
+std::optional<YCbCrMatrix> matrix_of(const heif_color_profile_nclx& nclx) {
+  const bool full = nclx.full_range_flag != 0;
+  switch (nclx.matrix_coefficients) {
+    case heif_matrix_coefficients_ITU_R_BT_709_5: return YCbCrMatrix{0.2126, 0.0722, full};
+    case heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G:
+    case heif_matrix_coefficients_ITU_R_BT_601_6: return YCbCrMatrix{0.299, 0.114, full};
+    case heif_matrix_coefficients_ITU_R_BT_2020_2_non_constant_luminance: return YCbCrMatrix{0.2627, 0.0593, full};
+    default: return std::nullopt;  // left to libheif's own conversion
+  }
+}
+
+// The matrix the container declares, else the coded stream's, else libheif's default (BT.601,
+// full range): the one libheif's own conversion would use.
+std::optional<YCbCrMatrix> ycbcr_matrix_of(const heif_image_handle* handle, const heif_image* image) {
+  heif_color_profile_nclx* nclx = nullptr;
+  if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx) {
+    nclx = nullptr;
+    if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok) nclx = nullptr;
+  }
+  if (!nclx) return YCbCrMatrix{0.299, 0.114, true};
+  const auto m = matrix_of(*nclx);
+  heif_nclx_color_profile_free(nclx);
+  return m;
+}
+
+// Decodes to 8-bit 4:2:0 planes (what the codec produces: no full-size RGB copy is made) and
+// area-averages luma and chroma into the output size before converting each output pixel to RGB.
+// Nothing with `unsupported` set when the stream's matrix is one this decoder does not convert.
+std::optional<Raster> decode_ycbcr(heif_image_handle* handle, const heif_decoding_options* options, int width,
+                                   int height, size_t maxSide, bool& unsupported) {
+  unsupported = false;
+  heif_image* rawImage = nullptr;
+  if (heif_decode_image(handle, &rawImage, heif_colorspace_YCbCr, heif_chroma_420, options).code != heif_error_Ok)
+    return std::nullopt;
+  std::unique_ptr<heif_image, ImageDeleter> image(rawImage);
+  int yStride = 0, cbStride = 0, crStride = 0;
+  const uint8_t* yPlane = heif_image_get_plane_readonly(image.get(), heif_channel_Y, &yStride);
+  const uint8_t* cbPlane = heif_image_get_plane_readonly(image.get(), heif_channel_Cb, &cbStride);
+  const uint8_t* crPlane = heif_image_get_plane_readonly(image.get(), heif_channel_Cr, &crStride);
+  const int w = heif_image_get_width(image.get(), heif_channel_Y);
+  const int h = heif_image_get_height(image.get(), heif_channel_Y);
+  if (!yPlane || !cbPlane || !crPlane || w != width || h != height) return std::nullopt;
+  if (heif_image_get_bits_per_pixel(image.get(), heif_channel_Y) != 8) return std::nullopt;
+  const int cw = heif_image_get_width(image.get(), heif_channel_Cb);
+  const int ch = heif_image_get_height(image.get(), heif_channel_Cb);
+  if (cw != (w + 1) / 2 || ch != (h + 1) / 2) return std::nullopt;
+  const auto matrix = ycbcr_matrix_of(handle, image.get());
+  if (!matrix) {
+    unsupported = true;
+    return std::nullopt;
+  }
+  const YCbCrMatrix& m = *matrix;
+
+  size_t outW, outH;
+  fitted_size(static_cast<size_t>(w), static_cast<size_t>(h), maxSide, outW, outH);
+  Raster raster{outW, outH, std::vector<uint8_t>(outW * outH * 4)};
+  const auto span = [](size_t i, size_t out, size_t in) {
+    const size_t a = i * in / out;
+    return std::pair<size_t, size_t>{a, std::max(a + 1, (i + 1) * in / out)};
+  };
+  std::vector<std::pair<size_t, size_t>> xs(outW), cxs(outW);
+  for (size_t x = 0; x < outW; ++x) xs[x] = span(x, outW, static_cast<size_t>(w)), cxs[x] = span(x, outW, static_cast<size_t>(cw));
+  std::vector<uint32_t> ySum(outW), cbSum(outW), crSum(outW);
+  const double yScale = m.fullRange ? 1.0 : 255.0 / 219.0, yOffset = m.fullRange ? 0 : 16;
+  const double cScale = m.fullRange ? 1.0 : 255.0 / 224.0;
+  const double kg = 1 - m.kr - m.kb;
+  for (size_t y = 0; y < outH; ++y) {
+    const auto [y0, y1] = span(y, outH, static_cast<size_t>(h));
+    const auto [c0, c1] = span(y, outH, static_cast<size_t>(ch));
+    std::fill(ySum.begin(), ySum.end(), 0);
+    std::fill(cbSum.begin(), cbSum.end(), 0);
+    std::fill(crSum.begin(), crSum.end(), 0);
+    for (size_t sy = y0; sy < y1; ++sy) {
+      const uint8_t* row = yPlane + sy * static_cast<size_t>(yStride);
+      for (size_t x = 0; x < outW; ++x)
+        for (size_t sx = xs[x].first; sx < xs[x].second; ++sx) ySum[x] += row[sx];
+    }
+    for (size_t sy = c0; sy < c1; ++sy) {
+      const uint8_t* cb = cbPlane + sy * static_cast<size_t>(cbStride);
+      const uint8_t* cr = crPlane + sy * static_cast<size_t>(crStride);
+      for (size_t x = 0; x < outW; ++x)
+        for (size_t sx = cxs[x].first; sx < cxs[x].second; ++sx) cbSum[x] += cb[sx], crSum[x] += cr[sx];
+    }
+    uint8_t* out = raster.rgba.data() + y * outW * 4;
+    for (size_t x = 0; x < outW; ++x) {
+      const double luma = (ySum[x] / double((xs[x].second - xs[x].first) * (y1 - y0)) - yOffset) * yScale;
+      const double n = double((cxs[x].second - cxs[x].first) * (c1 - c0));
+      const double cb = (cbSum[x] / n - 128) * cScale, cr = (crSum[x] / n - 128) * cScale;
+      const double r = luma + (2 - 2 * m.kr) * cr;
+      const double b = luma + (2 - 2 * m.kb) * cb;
+      const double g = (luma - m.kr * r - m.kb * b) / kg;
+      out[x * 4] = static_cast<uint8_t>(std::clamp(std::lround(r), 0L, 255L));
+      out[x * 4 + 1] = static_cast<uint8_t>(std::clamp(std::lround(g), 0L, 255L));
+      out[x * 4 + 2] = static_cast<uint8_t>(std::clamp(std::lround(b), 0L, 255L));
+      out[x * 4 + 3] = 255;
+    }
+  }
+  return raster;
+}
+
 }  // namespace
 
 std::optional<Decoded> decode_heif(std::span<const uint8_t> bytes, const DecodeRequest& request) {
@@ -73,6 +180,15 @@ std::optional<Decoded> decode_heif(std::span<const uint8_t> bytes, const DecodeR
   options->ignore_transformations = request.applyOrientation ? 0 : 1;
   options->convert_hdr_to_8bit = 1;
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+  if (!alpha) {
+    bool unsupported = false;
+    auto raster = decode_ycbcr(handle.get(), options.get(), width, height, request.maxSide, unsupported);
+    if (raster) {
+      convert_to_srgb(*raster, primaries_of(handle.get()));
+      return Decoded{std::move(*raster), 1};
+    }
+    if (!unsupported) return std::nullopt;
+  }
   heif_image* rawImage = nullptr;
   if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
                         alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get())

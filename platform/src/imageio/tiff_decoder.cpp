@@ -52,6 +52,12 @@ std::optional<Decoded> decode_tiff(std::span<const uint8_t> bytes, const DecodeR
   if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) &&
       size_allowed(width, height)) {
     Decoded decoded;
+    // Rows are read in stored order and the orientation is applied with every other format's
+    // (libtiff's own reorientation covers the mirrored orientations only, not the quarter turns).
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation) && orientation != ORIENTATION_TOPLEFT)
+      TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    decoded.orientation = orientation;
     decoded.raster.width = width;
     decoded.raster.height = height;
     decoded.raster.rgba.resize(size_t{width} * height * 4);

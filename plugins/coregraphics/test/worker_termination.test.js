@@ -4,7 +4,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { Worker } = require('node:worker_threads');
+const path = require('node:path');
 const { host, framepump, freshWorld } = require('./helpers.js');
+const { outDir } = require('../../../scripts/testing/out-dir.js');
+
+// The addon alone: the host controls (and their run-loop pump) stay on the main thread.
+const addonPath = path.join(outDir(), 'framepump.node');
 
 const ROUNDS = 8;
 
@@ -35,13 +40,18 @@ test('terminating Workers in the middle of each export never ends the host', asy
   for (const [name, call] of Object.entries(calls)) {
     for (let round = 0; round < ROUNDS; ++round) {
       const worker = new Worker(`
-        const fp = require(${JSON.stringify(require.resolve('./helpers.js'))}).framepump;
+        const fp = require(${JSON.stringify(addonPath)});
         const W = ${windowId};
         require('node:worker_threads').parentPort.postMessage('running');
         for (;;) { ${call}; }
       `, { eval: true });
       const exited = new Promise((resolve) => worker.once('exit', resolve));
-      await new Promise((resolve) => worker.once('message', resolve));
+      // A Worker that fails before it runs reports why instead of being waited for.
+      await new Promise((resolve, reject) => {
+        worker.once('message', resolve);
+        worker.once('error', reject);
+        exited.then(() => reject(new Error(`${name}: the Worker ended before it ran`)));
+      });
       await new Promise((resolve) => setTimeout(resolve, round));
       await worker.terminate();
       await exited;

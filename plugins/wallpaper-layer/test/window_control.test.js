@@ -104,3 +104,39 @@ test('a Worker loads the module and uses it while the main environment goes on',
   assert.equal(message.host, 3);
   assert.equal(deskanchor.isForegroundFullscreen(), false);
 });
+
+test('hostile arguments are inputs like any other: neutral results, no throw', async () => {
+  freshMac();
+  const throwing = { get length() { throw new Error('boom'); } };
+  const proxy = new Proxy(Buffer.alloc(8), { get() { throw new Error('trap'); } });
+  for (const value of [throwing, proxy, Symbol('s'), 10n, null]) {
+    assert.deepEqual(deskanchor.attachToDesktop(value), ZERO);
+    assert.equal(deskanchor.detachFromDesktop(value), false);
+    assert.equal(deskanchor.isOccluded(value), false);
+    assert.equal(await deskanchor.decodeWallpaperStillAsync(value), null);
+    assert.equal(await deskanchor.captureWallpaperAsync(value), null);
+  }
+});
+
+test('a Worker terminated while its capture is held leaves the process working', async () => {
+  freshMac();
+  host.displays.add({ width: 800, height: 600 });
+  host.faults.set('CGWindowListCreateImage', { kind: 'hold', times: 1 });
+  const worker = new Worker(`
+    const { parentPort } = require('node:worker_threads');
+    const host = require(${JSON.stringify(hostPath)});
+    const addon = require(${JSON.stringify(addonPath)});
+    const { handle } = host.desktop.addHostWindow({ bounds: [0, 0, 800, 600] });
+    addon.captureWallpaperAsync(handle);
+    parentPort.postMessage('started');
+  `, { eval: true });
+  await new Promise((resolve) => worker.once('message', resolve));
+  while (host.faults.held('CGWindowListCreateImage') < 1) await new Promise((r) => setTimeout(r, 5));
+  await worker.terminate();
+  host.faults.release('CGWindowListCreateImage');
+  const { handle } = hostWindow([0, 0, 800, 600]);
+  const keep = setInterval(() => {}, 1000);
+  const result = await deskanchor.captureWallpaperAsync(handle);
+  clearInterval(keep);
+  assert.equal(result.source, 'below-window');
+});

@@ -53,7 +53,12 @@ test('terminating Workers in the middle of each export never ends the host', asy
         for (;;) { try { ${call}; } catch {} }
       `, { eval: true });
       const exited = new Promise((resolve) => worker.once('exit', resolve));
-      await new Promise((resolve) => worker.once('message', resolve));
+      // A Worker that fails before it runs reports why instead of being waited for.
+      await new Promise((resolve, reject) => {
+        worker.once('message', resolve);
+        worker.once('error', reject);
+        exited.then(() => reject(new Error(`${name}: the Worker ended before it ran`)));
+      });
       await new Promise((resolve) => setTimeout(resolve, round));
       await worker.terminate();
       await exited;

@@ -31,6 +31,9 @@ constexpr float kDecaySmoothing = 0.2f;
 constexpr float kOnsetShareOfPeak = 0.25f;
 // A first partition this much stronger than all others means the echo may start before it.
 constexpr float kEarlyPeakRatio = 1.2f;
+// The detector calls the near end dominant this many blocks after it starts talking, at most
+// (its trigger count plus the smoothing of the near-end power).
+constexpr int kNearendOnsetBlocks = 20;
 // The share of the capture the output keeps follows over about 50 ms.
 constexpr float kKeptSmoothing = 0.2f;
 // Render counts as heard for the longest delay plus the reverberation of a live room after it
@@ -245,14 +248,22 @@ void EchoCanceller::ProcessBlock(const float* render, float* capture) {
   for (size_t k = 0; k < kFftBins; ++k) nearend_[k] += nearend_rate * (linear_.error_power[k] - nearend_[k]);
 
   // Near-end speech in the error reads as echo the filter failed to remove: while the near end
-  // dominates, the filter keeps the convergence it had before the near end started talking.
-  if (!nearend_detector_.is_nearend_state()) linear_converged_ = linear_.refined_converged;
+  // dominates, the filter keeps the convergence it had before the near end started talking,
+  // which is before the detector took its decision.
+  blocks_since_converged_ = linear_.refined_converged ? 0 : blocks_since_converged_ + 1;
+  const bool nearend = nearend_detector_.is_nearend_state();
+  if (!nearend) {
+    linear_converged_ = linear_.refined_converged;
+  } else if (!was_nearend_) {
+    linear_converged_ = blocks_since_converged_ <= kNearendOnsetBlocks;
+  }
+  was_nearend_ = nearend;
   const bool linear_usable = config_.filter.use_linear_filter &&
                              delay_estimator_.delay_samples().has_value() &&
                              (linear_converged_ ||
                               config_.echo_removal_control.linear_and_stable_echo_path);
   subtractor_.TailPower(tail_);
-  residual_echo_.Estimate(linear_usable, linear_.echo_power, erle_.erle(),
+  residual_echo_.Estimate(linear_usable, linear_.echo_power, erle_.erle(), render_buffer_.power(0),
                           render_buffer_.power(num_partitions_ - 1), tail_, saturated,
                           capture_power_, residual_);
   nearend_detector_.Update(nearend_, residual_, noise_.noise());

@@ -95,6 +95,8 @@ class EchoCanceller {
 
   int render_hangover_blocks_ = 0;
   bool linear_converged_ = false;
+  bool was_nearend_ = false;
+  int blocks_since_converged_ = 0;
   // Output energy over capture energy, averaged over a few frames.
   static constexpr float kNearendKeptShare = 0.3f;
   float kept_share_ = 1.f;

@@ -24,7 +24,8 @@ void ResidualEchoEstimator::SetMeasuredDecay(float decay_per_block) {
 }
 
 void ResidualEchoEstimator::Estimate(bool linear_usable, const Spectrum& echo_power,
-                                     const Spectrum& erle, const Spectrum& render_power,
+                                     const Spectrum& erle, const Spectrum& aligned_render_power,
+                                     const Spectrum& render_power,
                                      const Spectrum& tail_response, bool capture_saturated,
                                      const Spectrum& capture_power, Spectrum& residual) {
   if (capture_saturated && config_.echo_can_saturate) {
@@ -39,10 +40,11 @@ void ResidualEchoEstimator::Estimate(bool linear_usable, const Spectrum& echo_po
   for (size_t k = 0; k < kFftBins; ++k) {
     float tail = std::max(tail_response[k], tail_mean);
     reverb_[k] = reverb_[k] * tail_decay_ + tail * render_power[k];
+    render_envelope_[k] = std::max(aligned_render_power[k], render_envelope_[k] * tail_decay_);
     if (linear_usable) {
       residual[k] = echo_power[k] / erle[k] + reverb_[k];
     } else {
-      residual[k] = render_power[k] * config_.default_gain + reverb_[k];
+      residual[k] = render_envelope_[k] * config_.default_gain + reverb_[k];
     }
   }
 }

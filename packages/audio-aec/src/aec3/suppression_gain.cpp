@@ -16,6 +16,15 @@ float MaskGain(float enr, float emr, float transparent, float suppress, float em
 
 float Interpolate(float a, float b, float t) { return a + t * (b - a); }
 
+// While the near end dominates, a bin that an echo peak closed reopens from -20 dB rather than
+// from the configured floor: from that floor the rise limit needs some 85 ms to reach unity
+// again, which cuts the start of every near-end syllable that follows an echo peak. Only bins
+// where the near end clearly stands above the residual echo (this share of the normal
+// tuning's transparent ratio) reopen so fast: a near-end decision that is wrong (echo the
+// estimate missed) must not open the whole spectrum to it.
+constexpr float kNearendRiseFloor = 0.1f;
+constexpr float kClearShare = 0.4f;
+
 }  // namespace
 
 SuppressionGain::SuppressionGain(const EchoCanceller3Config& config)
@@ -66,7 +75,10 @@ void SuppressionGain::Compute(const Spectrum& nearend, const Spectrum& residual_
     float g = MaskGain(enr, emr, b.transparent[k], b.suppress[k], b.emr_transparent[k]);
 
     // A gain that has reached zero rises from a small floor rather than staying stuck.
-    const float max_gain = std::max(last_gain_[k] * b.max_inc_factor, config_.floor_first_increase);
+    const bool clear_nearend = nearend_state && enr <= kClearShare * normal_.transparent[k];
+    const float rise_floor = clear_nearend ? std::max(config_.floor_first_increase, kNearendRiseFloor)
+                                           : config_.floor_first_increase;
+    const float max_gain = std::max(last_gain_[k] * b.max_inc_factor, rise_floor);
     g = std::min(g, max_gain);
     if (k < first_non_lf_bin_) g = std::max(g, last_gain_[k] * b.max_dec_factor_lf);
     gain[k] = g;

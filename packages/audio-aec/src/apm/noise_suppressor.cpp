@@ -15,6 +15,12 @@ constexpr float kPowerSmoothing = 0.3f;
 // block kept, a little the excess of this block's power over the noise. It follows speech
 // onsets within a block or two and does not flicker on noise, which keeps musical noise down.
 constexpr float kDecisionDirected = 0.96f;
+// A bin this far above the (biased) noise floor almost surely holds speech, which the decision-
+// directed estimate, lagging at the start of a syllable, would still attenuate. The gentle
+// levels soften their Wiener gain there (raised to this power, below one), which keeps speech
+// at low SNR; noise alone rarely rises so high, so the noise removed hardly changes.
+constexpr float kSpeechLikelyRatio = 8.f;
+constexpr float kSpeechGainExponent[4] = {0.4f, 0.4f, 1.f, 1.f};
 
 }  // namespace
 
@@ -27,6 +33,7 @@ void NoiseSuppressor::SetLevel(int level) {
   level = std::clamp(level, 0, 3);
   min_gain_ = std::pow(10.f, -kMaxSuppressionDb[level] / 20.f);
   noise_bias_ = kNoiseBias[level];
+  speech_gain_exponent_ = kSpeechGainExponent[level];
 }
 
 void NoiseSuppressor::Process(std::span<float> frame) {
@@ -46,7 +53,11 @@ void NoiseSuppressor::Process(std::span<float> frame) {
       const float excess = std::max(p / n - 1.f, 0.f);
       const float ratio =
           kDecisionDirected * kept_[k] / n + (1.f - kDecisionDirected) * excess;
-      const float g = std::max(ratio / (1.f + ratio), min_gain_);
+      float wiener = ratio / (1.f + ratio);
+      if (speech_gain_exponent_ < 1.f && p > kSpeechLikelyRatio * n) {
+        wiener = std::pow(wiener, speech_gain_exponent_);
+      }
+      const float g = std::max(wiener, min_gain_);
       gain_[k] = g;
       kept_[k] = g * g * p;
       spectrum_[k] *= g;

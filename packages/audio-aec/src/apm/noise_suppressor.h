@@ -31,6 +31,7 @@ class NoiseSuppressor {
   aec3::Spectrum kept_{};  // power of the speech each bin kept in the last block
   float min_gain_ = 0.f;
   float noise_bias_ = 1.f;
+  float speech_gain_exponent_ = 1.f;
 };
 
 }  // namespace sonalith::apm

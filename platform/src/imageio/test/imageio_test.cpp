@@ -1,6 +1,11 @@
 // ImageIO over the real decoders: thumbnails, orientation, alpha, limits and format by content.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include <chrono>
 #include <cstring>
@@ -111,6 +116,61 @@ TEST(ImageIO, AppliesExifOrientationOnlyWithTheTransformOption) {
   EXPECT_EQ(CGImageGetHeight(upright.get()), 320u);
   auto stored = thumbnail(jpeg, 320, false);
   EXPECT_EQ(CGImageGetWidth(stored.get()), 320u);
+}
+
+// A w x h RGB TIFF whose left half is red and right half blue, stored with `orientation`.
+Bytes tiff_halves(uint32_t w, uint32_t h, uint16_t orientation) {
+  const std::string path = ::testing::TempDir() + "orientation.tiff";
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+  std::vector<uint8_t> row(size_t{w} * 3);
+  for (uint32_t x = 0; x < w; ++x) row[x * 3] = x < w / 2 ? 255 : 0, row[x * 3 + 2] = x < w / 2 ? 0 : 255;
+  for (uint32_t y = 0; y < h; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
+  TIFFClose(tif);
+  std::ifstream in(path, std::ios::binary);
+  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  return bytes;
+}
+
+TEST(ImageIO, AppliesTiffOrientationIncludingQuarterTurns) {
+  // Orientation 6: the stored rows are the picture turned a quarter left, so the upright picture
+  // is turned right: stored left (red) ends on top, stored right (blue) at the bottom.
+  const struct {
+    uint16_t orientation;
+    size_t width, height;
+    bool redOnTop, redOnLeft;
+  } cases[] = {{1, 40, 20, true, true}, {2, 40, 20, true, false}, {6, 20, 40, true, true}, {8, 20, 40, false, true}};
+  for (const auto& c : cases) {
+    auto image = thumbnail(tiff_halves(40, 20, c.orientation), 100);
+    ASSERT_TRUE(image) << c.orientation;
+    EXPECT_EQ(CGImageGetWidth(image.get()), c.width) << c.orientation;
+    EXPECT_EQ(CGImageGetHeight(image.get()), c.height) << c.orientation;
+    auto space = CGColorSpaceCreateDeviceRGB();
+    CGContextRef ctx = CGBitmapContextCreate(nullptr, c.width, c.height, 8, c.width * 4, space,
+                                             kCGImageAlphaPremultipliedLast);
+    CGContextDrawImage(ctx, CGRectMake(0, 0, c.width, c.height), image.get());
+    const auto* p = static_cast<const uint8_t*>(CGBitmapContextGetData(ctx));
+    const uint8_t* topLeft = p;
+    const uint8_t* bottomRight = p + ((c.height - 1) * c.width + (c.width - 1)) * 4;
+    const bool twoRowsApart = c.width < c.height;
+    // Quarter turns put the halves above each other; mirrors and the identity side by side.
+    if (twoRowsApart) {
+      EXPECT_EQ(topLeft[0] > 128, c.redOnTop) << c.orientation;
+      EXPECT_EQ(bottomRight[0] > 128, !c.redOnTop) << c.orientation;
+    } else {
+      EXPECT_EQ(topLeft[0] > 128, c.redOnLeft) << c.orientation;
+      EXPECT_EQ(bottomRight[2] > 128, c.redOnLeft) << c.orientation;
+    }
+    CGContextRelease(ctx);
+    CGColorSpaceRelease(space);
+  }
 }
 
 TEST(ImageIO, RefusesAnOversizedHeaderQuicklyInEachFormat) {

@@ -181,8 +181,9 @@ TEST_F(Engine, StopWaitsForQueueWorkEvenWithoutAFrameTimer) {
 }
 
 TEST_F(Engine, FramesFromManyStreamsShareThePoolSafely) {
-  std::vector<std::shared_ptr<CoreGraphicsDelegate>> engines;
+  // Declared first, so that the engines stop before their handles go, however the test ends.
   std::vector<std::unique_ptr<RecordingHandle>> handles;
+  std::vector<std::shared_ptr<CoreGraphicsDelegate>> engines;
   for (int i = 0; i < 4; ++i) {
     auto o = options(i % 2 == 0);
     handles.push_back(std::make_unique<RecordingHandle>());
@@ -191,7 +192,8 @@ TEST_F(Engine, FramesFromManyStreamsShareThePoolSafely) {
     engines.push_back(CoreGraphicsDelegate::initWithOptions(o));
     engines.back()->startCapture();
   }
-  for (auto& h : handles) ASSERT_TRUE(h->waitFor(5));
+  // Generous: display frames are drawn pixel by pixel, slowly under a sanitizer.
+  for (auto& h : handles) ASSERT_TRUE(h->waitFor(5, 60s));
   // Setters from this thread race the capture queues.
   for (auto& e : engines) {
     e->setFrameRate(60);

@@ -3,6 +3,7 @@
 #include <plist/plist.h>
 
 #include <cmath>
+#include <thread>
 
 #include "desk_fixture.h"
 #include "desktop_placement.h"
@@ -165,6 +166,16 @@ TEST_F(Resolver, ExtensionStillFollowsTheAppearanceAndSkipsThumbnails) {
   Write(std::string(kExtensionsFolder) + "/Later.appex/Contents/Info.plist",
         Plist("<dict><key>CFBundleIdentifier</key><string>com.example.later</string></dict>"));
   EXPECT_FALSE(ProviderResources("com.example.later"));
+}
+
+TEST_F(Resolver, ExtensionTableIsBuiltOnceWhenThreadsAskTogether) {
+  const std::string contents = std::string(kExtensionsFolder) + "/Race.appex/Contents";
+  Write(contents + "/Info.plist", Plist("<dict><key>CFBundleIdentifier</key><string>com.example.race</string></dict>"));
+  std::vector<std::optional<std::string>> answers(8);
+  std::vector<std::thread> threads;
+  for (auto& answer : answers) threads.emplace_back([&answer] { answer = ProviderResources("com.example.race"); });
+  for (auto& t : threads) t.join();
+  for (const auto& answer : answers) EXPECT_EQ(answer, contents + "/Resources");
 }
 
 TEST_F(Resolver, MalformedStoreLeavesTheScreenOut) {
