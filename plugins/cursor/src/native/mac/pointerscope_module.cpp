@@ -3,6 +3,7 @@
 #include <napi.h>
 
 #include "js_exports.h"
+#include "node_support/exported_functions.h"
 #include "node_support/module_residency.h"
 
 namespace pointerscope {
@@ -10,13 +11,8 @@ namespace {
 
 constexpr int32_t kNodeApiVersion = 8;
 
-struct Export {
-  const char* name;
-  Napi::Value (*function)(const Napi::CallbackInfo&);
-};
-
 // Registration order is the order the host sees.
-constexpr Export kExports[] = {
+constexpr node_support::ExportedFunction kExports[] = {
     {"hasAccessibilityPermissions", HasAccessibilityPermissions},
     {"checkAccessibilityPermissionsSilently", CheckAccessibilityPermissionsSilently},
     {"requestAccessibilityPermissions", RequestAccessibilityPermissions},
@@ -29,10 +25,7 @@ constexpr Export kExports[] = {
 
 Napi::Object Init(Napi::Env env, Napi::Object exports) {
   node_support::KeepModuleResident();
-  for (const Export& entry : kExports) {
-    // A property that cannot be set leaves its Error pending; the next one is still tried.
-    exports.Set(entry.name, Napi::Function::New(env, entry.function, entry.name));
-  }
+  node_support::SetExportedFunctions(env, exports, kExports);
   return exports;
 }
 

@@ -1,0 +1,23 @@
+// An addon's table of plain exported functions, set on the exports object in the table's order
+// (the order the host sees):
+//
+//   constexpr node_support::ExportedFunction kExports[] = {{"getAllWindows", GetAllWindows}, ...};
+//   node_support::SetExportedFunctions(env, exports, kExports);
+#pragma once
+
+#include <napi.h>
+
+#include <span>
+
+namespace node_support {
+
+struct ExportedFunction {
+  const char* name;
+  Napi::Value (*function)(const Napi::CallbackInfo&);
+};
+
+// Each function carries its export's name. A property that cannot be set leaves its Error
+// pending, and the next one is still tried.
+void SetExportedFunctions(Napi::Env env, Napi::Object exports, std::span<const ExportedFunction> functions);
+
+}  // namespace node_support
