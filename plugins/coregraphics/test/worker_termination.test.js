@@ -3,10 +3,10 @@
 // environment-teardown flag is process-wide, so this file runs in its own process.)
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { Worker } = require('node:worker_threads');
 const path = require('node:path');
 const { host, framepump, freshWorld } = require('./helpers.js');
 const { outDir } = require('../../../scripts/testing/out-dir.js');
+const { terminateMidCall } = require('../../../scripts/testing/terminate-mid-call.js');
 
 // The addon alone: the host controls (and their run-loop pump) stay on the main thread.
 const addonPath = path.join(outDir(), 'framepump.node');
@@ -38,24 +38,8 @@ test('terminating Workers in the middle of each export never ends the host', asy
   const windowId = host.windows.add({ pid: 42, owner: 'Notes', bounds: [0, 0, 320, 200] });
   host.apps.add({ pid: 42, name: 'Notes' });
   for (const [name, call] of Object.entries(calls)) {
-    for (let round = 0; round < ROUNDS; ++round) {
-      const worker = new Worker(`
-        const fp = require(${JSON.stringify(addonPath)});
-        const W = ${windowId};
-        require('node:worker_threads').parentPort.postMessage('running');
-        for (;;) { ${call}; }
-      `, { eval: true });
-      const exited = new Promise((resolve) => worker.once('exit', resolve));
-      // A Worker that fails before it runs reports why instead of being waited for.
-      await new Promise((resolve, reject) => {
-        worker.once('message', resolve);
-        worker.once('error', reject);
-        exited.then(() => reject(new Error(`${name}: the Worker ended before it ran`)));
-      });
-      await new Promise((resolve) => setTimeout(resolve, round));
-      await worker.terminate();
-      await exited;
-    }
+    await terminateMidCall({ addonPath, preamble: `const fp = addon; const W = ${windowId};`, call, rounds: ROUNDS,
+      label: name });
     assert.equal(framepump.isSupported, true, name);
   }
   assert.equal(host.eventTaps.count(), 0, 'each tap ended with the Worker that started it');

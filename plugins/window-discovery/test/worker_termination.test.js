@@ -4,6 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { Worker } = require('node:worker_threads');
 const { host, panescout, addonPath, hostPath } = require('./load.js');
+const { terminateMidCall } = require('../../../scripts/testing/terminate-mid-call.js');
 
 const ROUNDS = 8;
 
@@ -45,24 +46,8 @@ test('terminating Workers in the middle of each export never ends the host', asy
   const windowId = host.windows.add({ pid: 42, owner: 'Notes', title: 'Doc', bounds: [0, 0, 400, 300] });
   host.ax.addWindow(42, { frame: [0, 0, 400, 300] });
   for (const [name, call] of Object.entries(callsByExport)) {
-    for (let round = 0; round < ROUNDS; ++round) {
-      const worker = new Worker(`
-        const ps = require(${JSON.stringify(addonPath)});
-        const W = ${windowId};
-        require('node:worker_threads').parentPort.postMessage('running');
-        for (;;) { try { ${call}; } catch {} }
-      `, { eval: true });
-      const exited = new Promise((resolve) => worker.once('exit', resolve));
-      // A Worker that fails before it runs reports why instead of being waited for.
-      await new Promise((resolve, reject) => {
-        worker.once('message', resolve);
-        worker.once('error', reject);
-        exited.then(() => reject(new Error(`${name}: the Worker ended before it ran`)));
-      });
-      await new Promise((resolve) => setTimeout(resolve, round));
-      await worker.terminate();
-      await exited;
-    }
+    await terminateMidCall({ addonPath, preamble: `const ps = addon; const W = ${windowId};`, call, rounds: ROUNDS,
+      label: name });
     assert.equal(Array.isArray(panescout.getAllWindows()), true, name);
   }
 });
