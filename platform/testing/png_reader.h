@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace macsim::testing {
@@ -17,5 +18,9 @@ struct DecodedPng {
 
 // nullopt when libpng rejects the data.
 std::optional<DecodedPng> decode_png(const uint8_t* data, size_t length);
+
+// The bytes of standard, padded base64 text (as addons hand PNGs to JavaScript); decoding stops
+// at the first character outside the alphabet.
+std::vector<uint8_t> base64_decode(const std::string& text);
 
 }  // namespace macsim::testing

@@ -14,27 +14,9 @@ using testing::Bitmap;
 using testing::ShowCursor;
 using testing::SolidImage;
 
-std::vector<uint8_t> Base64Decode(const std::string& text) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    return c == '+' ? 62 : c == '/' ? 63 : -1;
-  };
-  std::vector<uint8_t> out;
-  uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    const int v = value(c);
-    if (v < 0) break;
-    bits = (bits << 6) | static_cast<uint32_t>(v);
-    if ((count += 6) >= 8) out.push_back(static_cast<uint8_t>(bits >> (count -= 8)));
-  }
-  return out;
-}
 
 std::optional<macsim::testing::DecodedPng> DecodedImage(const CursorImage& image) {
-  const auto png = Base64Decode(image.imageData);
+  const auto png = macsim::testing::base64_decode(image.imageData);
   return macsim::testing::decode_png(png.data(), png.size());
 }
 
@@ -150,7 +132,7 @@ TEST_F(Geometry, ImageDataIsStandardBase64OfAPNGFile) {
                 "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
             std::string::npos);
   EXPECT_EQ(result.imageData.size() % 4, 0u);
-  const auto png = Base64Decode(result.imageData);
+  const auto png = macsim::testing::base64_decode(result.imageData);
   const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   ASSERT_GE(png.size(), 8u);
   EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), png.begin()));
