@@ -22,17 +22,17 @@ class WindowListReader : public ::testing::Test {
   }
   void TearDown() override { macsim::faults().clearAll(); }
 
-  CGWindowID add(macsim::WindowSpec spec) { return macsim::window_server().addWindow(std::move(spec)); }
+  CGWindowID add(macsim::WindowSpec details) { return macsim::window_server().addWindow(std::move(details)); }
 };
 
 TEST_F(WindowListReader, ReadsEveryKeyOfAWindow) {
-  macsim::WindowSpec spec;
-  spec.pid = 321;
-  spec.owner = "Notes";
-  spec.title = "Groceries";
-  spec.bounds = CGRectMake(10, 20, 300, 200);
-  spec.layer = 3;
-  const CGWindowID id = add(spec);
+  macsim::WindowSpec details;
+  details.pid = 321;
+  details.owner = "Notes";
+  details.title = "Groceries";
+  details.bounds = CGRectMake(10, 20, 300, 200);
+  details.layer = 3;
+  const CGWindowID id = add(details);
 
   auto list = CopyWindowList(kCGWindowListOptionIncludingWindow, id);
   ASSERT_TRUE(list);
@@ -49,12 +49,12 @@ TEST_F(WindowListReader, ReadsEveryKeyOfAWindow) {
 }
 
 TEST_F(WindowListReader, MissingKeysAndOtherTypesReadAsAbsent) {
-  macsim::WindowSpec spec;
-  spec.owner = "Odd";
-  spec.keyOverrides["kCGWindowOwnerPID"] = {};                                    // removed
-  spec.keyOverrides["kCGWindowBounds"] = number64(5);                             // wrong type
-  spec.keyOverrides["kCGWindowLayer"] = macsim::CFRef<CFTypeRef>::retain(CFSTR("x"));  // wrong type
-  const CGWindowID id = add(spec);
+  macsim::WindowSpec details;
+  details.owner = "Odd";
+  details.keyOverrides["kCGWindowOwnerPID"] = {};                                    // removed
+  details.keyOverrides["kCGWindowBounds"] = number64(5);                             // wrong type
+  details.keyOverrides["kCGWindowLayer"] = macsim::CFRef<CFTypeRef>::retain(CFSTR("x"));  // wrong type
+  const CGWindowID id = add(details);
 
   auto list = CopyWindowList(kCGWindowListOptionIncludingWindow, id);
   ASSERT_TRUE(list);
@@ -68,9 +68,9 @@ TEST_F(WindowListReader, MissingKeysAndOtherTypesReadAsAbsent) {
 }
 
 TEST_F(WindowListReader, AWindowNumberBeyond32BitsKeepsItsLowBitsAsTheId) {
-  macsim::WindowSpec spec;
-  spec.keyOverrides["kCGWindowNumber"] = number64((int64_t{1} << 32) + 77);
-  add(spec);
+  macsim::WindowSpec details;
+  details.keyOverrides["kCGWindowNumber"] = number64((int64_t{1} << 32) + 77);
+  add(details);
   auto list = CopyWindowList(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);

@@ -21,13 +21,13 @@ Napi::Value start(const Napi::CallbackInfo& info) {
   if (info.Length() < 1 || !info[0].IsObject()) return throw_type_error(env, "client must be an object");
   Napi::Object options = info[0].As<Napi::Object>();
   if (!options.Get("pid").IsNumber()) return throw_type_error(env, "pid must be a number");
-  macsim::AudioClientSpec spec;
-  spec.pid = options.Get("pid").As<Napi::Number>().Int32Value();
-  if (options.Get("name").IsString()) spec.name = options.Get("name").As<Napi::String>().Utf8Value();
-  if (options.Get("parent").IsNumber()) spec.parent = options.Get("parent").As<Napi::Number>().Int32Value();
-  spec.input = options.Get("input").ToBoolean();
-  spec.output = options.Get("output").ToBoolean();
-  return Napi::Number::New(env, macsim::audio_clients().start(spec));
+  macsim::AudioClientSpec details;
+  details.pid = options.Get("pid").As<Napi::Number>().Int32Value();
+  if (options.Get("name").IsString()) details.name = options.Get("name").As<Napi::String>().Utf8Value();
+  if (options.Get("parent").IsNumber()) details.parent = options.Get("parent").As<Napi::Number>().Int32Value();
+  details.input = options.Get("input").ToBoolean();
+  details.output = options.Get("output").ToBoolean();
+  return Napi::Number::New(env, macsim::audio_clients().start(details));
 }
 
 Napi::Value set_running(const Napi::CallbackInfo& info) {

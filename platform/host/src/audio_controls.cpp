@@ -45,16 +45,16 @@ Napi::Value add_device(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (info.Length() < 1 || !info[0].IsObject()) return throw_type_error(env, "device must be an object");
   Napi::Object options = info[0].As<Napi::Object>();
-  macsim::AudioDeviceSpec spec;
-  if (options.Get("uid").IsString()) spec.uid = options.Get("uid").As<Napi::String>().Utf8Value();
-  if (options.Get("name").IsString()) spec.name = options.Get("name").As<Napi::String>().Utf8Value();
-  if (!channel_list(options.Get("inputChannels"), spec.inputChannels) ||
-      !channel_list(options.Get("outputChannels"), spec.outputChannels)) {
+  macsim::AudioDeviceSpec details;
+  if (options.Get("uid").IsString()) details.uid = options.Get("uid").As<Napi::String>().Utf8Value();
+  if (options.Get("name").IsString()) details.name = options.Get("name").As<Napi::String>().Utf8Value();
+  if (!channel_list(options.Get("inputChannels"), details.inputChannels) ||
+      !channel_list(options.Get("outputChannels"), details.outputChannels)) {
     return throw_type_error(env, "channels must be arrays of numbers");
   }
   if (options.Get("declaredInputBufferCount").IsNumber())
-    spec.declaredInputBufferCount = options.Get("declaredInputBufferCount").As<Napi::Number>().Uint32Value();
-  return Napi::Number::New(env, macsim::audio_system().addDevice(spec));
+    details.declaredInputBufferCount = options.Get("declaredInputBufferCount").As<Napi::Number>().Uint32Value();
+  return Napi::Number::New(env, macsim::audio_system().addDevice(details));
 }
 
 std::optional<std::string> string_property(AudioObjectID id, AudioObjectPropertySelector selector) {

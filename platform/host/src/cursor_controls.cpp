@@ -48,24 +48,24 @@ bool color_of(Napi::Value value, macsim::PixelRGBA& out) {
   return true;
 }
 
-// A bitmap representation of `spec` for an image of `size` points; nullptr after a TypeError.
-std::shared_ptr<NSImageRep> bitmap_rep(Napi::Env env, Napi::Object spec, NSSize size) {
+// A bitmap representation of `details` for an image of `size` points; nullptr after a TypeError.
+std::shared_ptr<NSImageRep> bitmap_rep(Napi::Env env, Napi::Object details, NSSize size) {
   double scale, wide, high;
-  if (!number_at(spec, "scale", 1, scale) || !(scale > 0)) return throw_type_error(env, "scale must be positive"), nullptr;
-  if (!number_at(spec, "pixelsWide", std::round(size.width * scale), wide) ||
-      !number_at(spec, "pixelsHigh", std::round(size.height * scale), high) || wide < 1 || high < 1 ||
+  if (!number_at(details, "scale", 1, scale) || !(scale > 0)) return throw_type_error(env, "scale must be positive"), nullptr;
+  if (!number_at(details, "pixelsWide", std::round(size.width * scale), wide) ||
+      !number_at(details, "pixelsHigh", std::round(size.height * scale), high) || wide < 1 || high < 1 ||
       wide > kMaxPixels || high > kMaxPixels || wide != std::floor(wide) || high != std::floor(high))
     return throw_type_error(env, "a bitmap representation needs 1 to 1024 whole pixels each way"), nullptr;
   const auto w = static_cast<size_t>(wide), h = static_cast<size_t>(high);
   std::vector<uint8_t> rgba(w * h * 4);
-  Napi::Value pixels = spec.Get("pixels");
+  Napi::Value pixels = details.Get("pixels");
   if (pixels.IsBuffer()) {
     auto buffer = pixels.As<Napi::Buffer<uint8_t>>();
     if (buffer.Length() != rgba.size()) return throw_type_error(env, "pixels must hold pixelsWide x pixelsHigh x 4 bytes"), nullptr;
     std::copy(buffer.Data(), buffer.Data() + buffer.Length(), rgba.begin());
   } else {
     macsim::PixelRGBA c{0, 0, 0, 255};
-    if (!color_of(spec.Get("color"), c)) return throw_type_error(env, "color must be [r, g, b, a]"), nullptr;
+    if (!color_of(details.Get("color"), c)) return throw_type_error(env, "color must be [r, g, b, a]"), nullptr;
     for (size_t i = 0; i < w * h; ++i) {
       rgba[i * 4] = c.r, rgba[i * 4 + 1] = c.g, rgba[i * 4 + 2] = c.b, rgba[i * 4 + 3] = c.a;
     }
@@ -77,12 +77,12 @@ std::shared_ptr<NSImageRep> bitmap_rep(Napi::Env env, Napi::Object spec, NSSize 
   return rep;
 }
 
-std::shared_ptr<NSImageRep> custom_rep(Napi::Env env, Napi::Object spec, NSSize size) {
+std::shared_ptr<NSImageRep> custom_rep(Napi::Env env, Napi::Object details, NSSize size) {
   macsim::PixelRGBA quadrants[4];
   macsim::PixelRGBA color{0, 0, 0, 255};
-  if (!color_of(spec.Get("color"), color)) return throw_type_error(env, "color must be [r, g, b, a]"), nullptr;
+  if (!color_of(details.Get("color"), color)) return throw_type_error(env, "color must be [r, g, b, a]"), nullptr;
   std::fill(std::begin(quadrants), std::end(quadrants), color);
-  Napi::Value q = spec.Get("quadrants");
+  Napi::Value q = details.Get("quadrants");
   if (!q.IsUndefined()) {
     if (!q.IsArray() || q.As<Napi::Array>().Length() != 4)
       return throw_type_error(env, "quadrants must be four colours"), nullptr;
@@ -139,11 +139,11 @@ Napi::Value set_cursor(const Napi::CallbackInfo& info) {
       Napi::Array list = reps.As<Napi::Array>();
       for (uint32_t i = 0; i < list.Length(); ++i) {
         if (!list.Get(i).IsObject()) return throw_type_error(env, "a representation must be an object");
-        Napi::Object spec = list.Get(i).As<Napi::Object>();
-        Napi::Value kind = spec.Get("kind");
+        Napi::Object details = list.Get(i).As<Napi::Object>();
+        Napi::Value kind = details.Get("kind");
         const std::string k = kind.IsString() ? kind.As<Napi::String>().Utf8Value() : "bitmap";
         if (k != "bitmap" && k != "custom") return throw_type_error(env, "kind must be 'bitmap' or 'custom'");
-        auto rep = k == "bitmap" ? bitmap_rep(env, spec, size) : custom_rep(env, spec, size);
+        auto rep = k == "bitmap" ? bitmap_rep(env, details, size) : custom_rep(env, details, size);
         if (!rep) return env.Undefined();
         image->addRepresentation(std::move(rep));
       }

@@ -99,20 +99,20 @@ void install(Napi::Env env, Napi::Object desktop) {
   desktop.Set("addHostWindow", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                 Napi::Env env = info.Env();
                 Napi::Object o = info.Length() > 0 && info[0].IsObject() ? info[0].As<Napi::Object>() : Napi::Object::New(env);
-                macsim::HostWindowSpec spec;
-                spec.server.pid = o.Has("pid") ? o.Get("pid").ToNumber().Int32Value() : 4242;
-                spec.server.owner = o.Has("owner") ? o.Get("owner").ToString().Utf8Value() : "Brevvo";
-                if (o.Has("title")) spec.server.title = o.Get("title").ToString().Utf8Value();
+                macsim::HostWindowSpec details;
+                details.server.pid = o.Has("pid") ? o.Get("pid").ToNumber().Int32Value() : 4242;
+                details.server.owner = o.Has("owner") ? o.Get("owner").ToString().Utf8Value() : "Brevvo";
+                if (o.Has("title")) details.server.title = o.Get("title").ToString().Utf8Value();
                 if (o.Has("bounds")) {
                   if (!o.Get("bounds").IsArray()) return throw_type_error(env, "bounds must be [x, y, width, height]");
                   auto b = o.Get("bounds").As<Napi::Array>();
-                  spec.server.bounds = CGRectMake(b.Get(0u).ToNumber().DoubleValue(), b.Get(1u).ToNumber().DoubleValue(),
+                  details.server.bounds = CGRectMake(b.Get(0u).ToNumber().DoubleValue(), b.Get(1u).ToNumber().DoubleValue(),
                                                   b.Get(2u).ToNumber().DoubleValue(), b.Get(3u).ToNumber().DoubleValue());
                 }
-                if (o.Has("onScreen")) spec.server.onScreen = o.Get("onScreen").ToBoolean();
-                if (o.Has("layer")) spec.server.layer = o.Get("layer").ToNumber().Int32Value();
-                if (o.Has("titleBarHeight")) spec.titleBarHeight = o.Get("titleBarHeight").ToNumber().DoubleValue();
-                const auto made = macsim::add_host_window(spec);
+                if (o.Has("onScreen")) details.server.onScreen = o.Get("onScreen").ToBoolean();
+                if (o.Has("layer")) details.server.layer = o.Get("layer").ToNumber().Int32Value();
+                if (o.Has("titleBarHeight")) details.titleBarHeight = o.Get("titleBarHeight").ToNumber().DoubleValue();
+                const auto made = macsim::add_host_window(details);
                 Napi::Object result = Napi::Object::New(env);
                 result.Set("handle", Napi::Buffer<uint8_t>::Copy(env, reinterpret_cast<const uint8_t*>(&made.viewHandle),
                                                                  sizeof made.viewHandle));

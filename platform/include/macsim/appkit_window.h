@@ -38,7 +38,7 @@ struct HostWindow {
   CGWindowID windowNumber;
   std::shared_ptr<NSWindow> window;
 };
-MACSIM_API HostWindow add_host_window(HostWindowSpec spec);
+MACSIM_API HostWindow add_host_window(HostWindowSpec details);
 
 // AppKit's y for a rectangle in global display coordinates (y down from the primary's top), and back.
 MACSIM_API NSRect appkit_rect_from_global(CGRect global);

@@ -256,7 +256,7 @@ struct AudioObjectCounts {
 // property) to the listeners, on the notification thread; no listener runs under this area's lock.
 class MACSIM_API AudioSystem {
  public:
-  AudioObjectID addDevice(const AudioDeviceSpec& spec);
+  AudioObjectID addDevice(const AudioDeviceSpec& details);
   bool removeDevice(AudioObjectID device);
   // Also unsets the default input when it was that device.
   bool setDefaultInputDevice(AudioObjectID device);  // kAudioObjectUnknown: none

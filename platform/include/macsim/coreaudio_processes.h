@@ -34,8 +34,8 @@ struct AudioClientSpec {
 class MACSIM_API AudioClients {
  public:
   // The client's process object, made (joining the process list) when the pid has none, with its
-  // running flags set from the spec. Returns the object id.
-  AudioObjectID start(const AudioClientSpec& spec);
+  // running flags set from the details. Returns the object id.
+  AudioObjectID start(const AudioClientSpec& details);
   // Changes the running flags; false when the pid has no process object.
   bool setRunning(pid_t pid, bool input, bool output);
   // The process quits: its object leaves the process list, and a simulated process is forgotten.

@@ -137,10 +137,10 @@ CGRect global_rect_from_appkit(NSRect appkit) {
                     appkit.size.height);
 }
 
-HostWindow add_host_window(HostWindowSpec spec) {
-  const CGWindowID number = window_server().addWindow(spec.server);
-  auto window = std::make_shared<NSWindow>(true, number, spec.titleBarHeight);
-  window->setLevel(spec.server.layer);
+HostWindow add_host_window(HostWindowSpec details) {
+  const CGWindowID number = window_server().addWindow(details.server);
+  auto window = std::make_shared<NSWindow>(true, number, details.titleBarHeight);
+  window->setLevel(details.server.layer);
   const uintptr_t handle = register_view(std::make_shared<NSView>(window));
   return HostWindow{handle, number, window};
 }

@@ -100,12 +100,12 @@ const std::vector<StandardCursorSpec>& specs() {
   return *table;
 }
 
-std::shared_ptr<NSBitmapImageRep> draw(const StandardCursorSpec& spec, int scale) {
-  const auto width = static_cast<long>(spec.size.width) * scale, height = static_cast<long>(spec.size.height) * scale;
+std::shared_ptr<NSBitmapImageRep> draw(const StandardCursorSpec& details, int scale) {
+  const auto width = static_cast<long>(details.size.width) * scale, height = static_cast<long>(details.size.height) * scale;
   std::vector<uint8_t> inside(static_cast<size_t>(width * height));
   for (long y = 0; y < height; ++y)
     for (long x = 0; x < width; ++x)
-      inside[static_cast<size_t>(y * width + x)] = spec.shape((x + 0.5) / scale, (y + 0.5) / scale);
+      inside[static_cast<size_t>(y * width + x)] = details.shape((x + 0.5) / scale, (y + 0.5) / scale);
   // The outline: pixels within one point of the shape.
   auto near_shape = [&](long x, long y) {
     for (long dy = -scale; dy <= scale; ++dy)
@@ -127,7 +127,7 @@ std::shared_ptr<NSBitmapImageRep> draw(const StandardCursorSpec& spec, int scale
     }
   auto rep = std::make_shared<NSBitmapImageRep>(width, height, 4, width * 4, 0, NSCalibratedRGBColorSpace,
                                                 std::move(pixels));
-  rep->setSize(spec.size);
+  rep->setSize(details.size);
   return rep;
 }
 
@@ -135,11 +135,11 @@ const std::map<std::string, std::shared_ptr<NSCursor>>& standard_cursors() {
   // Leaked, as AppKit's are: they live as long as the process.
   static const auto* cursors = [] {
     auto* made = new std::map<std::string, std::shared_ptr<NSCursor>>;
-    for (const StandardCursorSpec& spec : specs()) {
-      auto image = std::make_shared<NSImage>(spec.size);
-      image->addRepresentation(draw(spec, 1));
-      image->addRepresentation(draw(spec, 2));
-      (*made)[spec.selector] = std::make_shared<NSCursor>(std::move(image), spec.hotSpot);
+    for (const StandardCursorSpec& details : specs()) {
+      auto image = std::make_shared<NSImage>(details.size);
+      image->addRepresentation(draw(details, 1));
+      image->addRepresentation(draw(details, 2));
+      (*made)[details.selector] = std::make_shared<NSCursor>(std::move(image), details.hotSpot);
     }
     return made;
   }();

@@ -35,17 +35,17 @@ AudioObjectID AudioClients::processObject(pid_t pid) const {
   return kAudioObjectUnknown;
 }
 
-AudioObjectID AudioClients::start(const AudioClientSpec& spec) {
-  if (spec.name) processes().add({spec.pid, *spec.name, spec.parent});
-  AudioObjectID object = processObject(spec.pid);
+AudioObjectID AudioClients::start(const AudioClientSpec& details) {
+  if (details.name) processes().add({details.pid, *details.name, details.parent});
+  AudioObjectID object = processObject(details.pid);
   if (object == kAudioObjectUnknown) {
     return audio_system().addObject(kAudioProcessClassID,
-                                    {{global(kAudioProcessPropertyPID), int32_t{spec.pid}},
-                                     {global(kAudioProcessPropertyIsRunning), flag(spec.input || spec.output)},
-                                     {global(kAudioProcessPropertyIsRunningInput), flag(spec.input)},
-                                     {global(kAudioProcessPropertyIsRunningOutput), flag(spec.output)}});
+                                    {{global(kAudioProcessPropertyPID), int32_t{details.pid}},
+                                     {global(kAudioProcessPropertyIsRunning), flag(details.input || details.output)},
+                                     {global(kAudioProcessPropertyIsRunningInput), flag(details.input)},
+                                     {global(kAudioProcessPropertyIsRunningOutput), flag(details.output)}});
   }
-  setRunning(spec.pid, spec.input, spec.output);
+  setRunning(details.pid, details.input, details.output);
   return object;
 }
 

@@ -118,14 +118,14 @@ AudioSystem& audio_system() {
   return *system;
 }
 
-AudioObjectID AudioSystem::addDevice(const AudioDeviceSpec& spec) {
+AudioObjectID AudioSystem::addDevice(const AudioDeviceSpec& details) {
   std::vector<StoredProperty> properties;
-  if (spec.name) properties.push_back({{kAudioObjectPropertyName, kAudioObjectPropertyScopeGlobal, 0}, *spec.name});
-  if (spec.uid) properties.push_back({{kAudioDevicePropertyDeviceUID, kAudioObjectPropertyScopeGlobal, 0}, *spec.uid});
+  if (details.name) properties.push_back({{kAudioObjectPropertyName, kAudioObjectPropertyScopeGlobal, 0}, *details.name});
+  if (details.uid) properties.push_back({{kAudioDevicePropertyDeviceUID, kAudioObjectPropertyScopeGlobal, 0}, *details.uid});
   properties.push_back({{kAudioDevicePropertyStreamConfiguration, kAudioObjectPropertyScopeInput, 0},
-                        audio::buffer_list_bytes(spec.inputChannels, spec.declaredInputBufferCount)});
+                        audio::buffer_list_bytes(details.inputChannels, details.declaredInputBufferCount)});
   properties.push_back({{kAudioDevicePropertyStreamConfiguration, kAudioObjectPropertyScopeOutput, 0},
-                        audio::buffer_list_bytes(spec.outputChannels, std::nullopt)});
+                        audio::buffer_list_bytes(details.outputChannels, std::nullopt)});
   AudioObjectID id;
   {
     auto& s = store();

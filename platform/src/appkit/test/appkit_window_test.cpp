@@ -17,10 +17,10 @@ class AppKitWindows : public ::testing::Test {
     macsim::window_server().addDisplay(primary);
   }
   macsim::HostWindow host(CGRect bounds, CGFloat titleBar = 0) {
-    macsim::HostWindowSpec spec;
-    spec.server.bounds = bounds;
-    spec.titleBarHeight = titleBar;
-    return macsim::add_host_window(spec);
+    macsim::HostWindowSpec details;
+    details.server.bounds = bounds;
+    details.titleBarHeight = titleBar;
+    return macsim::add_host_window(details);
   }
 };
 

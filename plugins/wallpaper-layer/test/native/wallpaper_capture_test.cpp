@@ -26,9 +26,9 @@ class WallpaperCapture : public DeskWorld {
     wallpaper.layer = CGWindowLevelForKey(kCGDesktopWindowLevelKey) - 1;
     agent_ = macsim::window_server().addWindow(wallpaper, true);
     macsim::applications().add({77, std::string("Wallpaper"), std::string(kWallpaperAgentBundle), {}});
-    macsim::HostWindowSpec spec;
-    spec.server.bounds = CGRectMake(0, 0, 1440, 900);
-    host_ = macsim::add_host_window(spec);
+    macsim::HostWindowSpec details;
+    details.server.bounds = CGRectMake(0, 0, 1440, 900);
+    host_ = macsim::add_host_window(details);
   }
 
   std::unique_ptr<Capture> Run(const NSWindow& window) {

@@ -10,10 +10,10 @@ using deskanchor_test::DeskWorld;
 class WindowControl : public DeskWorld {
  protected:
   macsim::HostWindow Host(CGRect bounds, CGFloat titleBar = 0) {
-    macsim::HostWindowSpec spec;
-    spec.server.bounds = bounds;
-    spec.titleBarHeight = titleBar;
-    return macsim::add_host_window(spec);
+    macsim::HostWindowSpec details;
+    details.server.bounds = bounds;
+    details.titleBarHeight = titleBar;
+    return macsim::add_host_window(details);
   }
 };
 

@@ -43,11 +43,11 @@ class AxEventsTest : public ::testing::Test {
     Pump();
   }
   static CGWindowID AddCgWindow(pid_t pid, double x, double y, double w, double h) {
-    macsim::WindowSpec spec;
-    spec.pid = pid;
-    spec.owner = "app";
-    spec.bounds = CGRectMake(x, y, w, h);
-    return macsim::window_server().addWindow(spec);
+    macsim::WindowSpec details;
+    details.pid = pid;
+    details.owner = "app";
+    details.bounds = CGRectMake(x, y, w, h);
+    return macsim::window_server().addWindow(details);
   }
 
   std::shared_ptr<RecordingChannel<AxEvent>> channel;

@@ -70,11 +70,11 @@ class RecordingCallback final : public SessionCallback {
 };
 
 CGWindowID add_window(CGRect bounds) {
-  macsim::WindowSpec spec;
-  spec.pid = 42;
-  spec.owner = "Notes";
-  spec.bounds = bounds;
-  return macsim::window_server().addWindow(spec);
+  macsim::WindowSpec details;
+  details.pid = 42;
+  details.owner = "Notes";
+  details.bounds = bounds;
+  return macsim::window_server().addWindow(details);
 }
 
 class StreamDelegateTest : public ::testing::Test {
