@@ -14,6 +14,9 @@
 //   observerCount() -> observers alive     registrationCount() -> their registrations
 // Values: { point: [x, y] }, { size: [w, h] }, { rect: [x, y, w, h] }, { element: id },
 // { elements: [ids] }, a string, a boolean or a number.
+#include <optional>
+#include <string>
+
 #include "controls.h"
 #include "macsim/accessibility.h"
 
@@ -128,18 +131,37 @@ bool apply_window_options(Napi::Env env, pid_t pid, AXElementId window, Napi::Ob
   return true;
 }
 
-Napi::Value add_window(const Napi::CallbackInfo& info) {
+// The arguments of a new window: (pid, { frame, title, ... }); nullopt after a TypeError.
+struct WindowArguments {
+  pid_t pid = 0;
+  Napi::Object options;
+  double frame[4] = {0, 0, 800, 600};
+  std::string title;
+};
+
+std::optional<WindowArguments> window_arguments(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   double pid;
-  if (!id_arg(info, 0, "pid", pid)) return env.Undefined();
-  Napi::Object options = info.Length() > 1 && info[1].IsObject() ? info[1].As<Napi::Object>() : Napi::Object::New(env);
-  double frame[4] = {0, 0, 800, 600};
-  if (!options.Get("frame").IsUndefined() && !numbers(options.Get("frame"), 4, frame))
-    return throw_type_error(env, "frame must be [x, y, width, height]");
-  Napi::Value title = options.Get("title");
-  const AXElementId window = accessibility_tree().addWindow(static_cast<pid_t>(pid), frame[0], frame[1], frame[2], frame[3],
-                                                            title.IsString() ? title.As<Napi::String>().Utf8Value() : "");
-  if (!apply_window_options(env, static_cast<pid_t>(pid), window, options)) return env.Undefined();
+  if (!id_arg(info, 0, "pid", pid)) return std::nullopt;
+  WindowArguments args;
+  args.pid = static_cast<pid_t>(pid);
+  args.options = info.Length() > 1 && info[1].IsObject() ? info[1].As<Napi::Object>() : Napi::Object::New(env);
+  if (!args.options.Get("frame").IsUndefined() && !numbers(args.options.Get("frame"), 4, args.frame)) {
+    throw_type_error(env, "frame must be [x, y, width, height]");
+    return std::nullopt;
+  }
+  const Napi::Value title = args.options.Get("title");
+  if (title.IsString()) args.title = title.As<Napi::String>().Utf8Value();
+  return args;
+}
+
+Napi::Value add_window(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  auto args = window_arguments(info);
+  if (!args) return env.Undefined();
+  const AXElementId window = accessibility_tree().addWindow(args->pid, args->frame[0], args->frame[1], args->frame[2],
+                                                            args->frame[3], args->title);
+  if (!apply_window_options(env, args->pid, window, args->options)) return env.Undefined();
   return Napi::Number::New(env, static_cast<double>(window));
 }
 
@@ -205,17 +227,11 @@ Napi::Value set_frame(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value open_window(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
-  double pid;
-  if (!id_arg(info, 0, "pid", pid)) return env.Undefined();
-  Napi::Object options = info.Length() > 1 && info[1].IsObject() ? info[1].As<Napi::Object>() : Napi::Object::New(env);
-  double frame[4] = {0, 0, 800, 600};
-  if (!options.Get("frame").IsUndefined() && !numbers(options.Get("frame"), 4, frame))
-    return throw_type_error(env, "frame must be [x, y, width, height]");
-  Napi::Value title = options.Get("title");
-  const AXElementId window = macsim::ax_open_window(static_cast<pid_t>(pid), frame[0], frame[1], frame[2], frame[3],
-                                                    title.IsString() ? title.As<Napi::String>().Utf8Value() : "");
-  return Napi::Number::New(env, static_cast<double>(window));
+  auto args = window_arguments(info);
+  if (!args) return info.Env().Undefined();
+  const AXElementId window = macsim::ax_open_window(args->pid, args->frame[0], args->frame[1], args->frame[2],
+                                                    args->frame[3], args->title);
+  return Napi::Number::New(info.Env(), static_cast<double>(window));
 }
 
 void install_desktop_changes(Napi::Env env, Napi::Object target) {
