@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 #include "biquad_cascade.h"
@@ -9,6 +10,11 @@ namespace sonalith::aec3 {
 // Low-pass filters and keeps every kFactor-th sample, so that the delay search runs on a
 // 3 kHz signal. Render and capture use identical decimators, so their phase responses cancel
 // in the delay estimate.
+//
+// The low-pass is a fourth-order IIR cascade, but only one output in kFactor is kept: the
+// cascade runs in state-space form a whole group of kFactor inputs at a time (the state after
+// the group is a fixed linear map of the state before it and of the group's inputs), which
+// gives the same outputs up to rounding at a fraction of the per-sample recursion's cost.
 class Decimator {
  public:
   static constexpr size_t kFactor = 16;
@@ -19,8 +25,20 @@ class Decimator {
   void Decimate(const float* in, size_t n, float* out);
 
  private:
-  BiquadCascade<2> low_pass_;
-  float filtered_[kFactor * 32];
+  static constexpr size_t kSections = 2;
+  static constexpr size_t kOrder = 2 * kSections;
+  using State = std::array<float, kOrder>;
+
+  void DeriveGroupStep(const std::array<BiquadCoefficients, kSections>& sections);
+
+  // Kept output: output_from_state_ . state + output_from_input_ * first input of the group.
+  State output_from_state_{};
+  float output_from_input_ = 0.f;
+  // State after a group: sum over c of state_step_[c] * state[c], plus the sum over k of
+  // input_step_[k] * input k of the group.
+  std::array<State, kOrder> state_step_{};
+  std::array<State, kFactor> input_step_{};
+  State state_{};
 };
 
 }  // namespace sonalith::aec3
