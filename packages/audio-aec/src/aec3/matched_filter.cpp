@@ -15,6 +15,49 @@ constexpr float kTapPowerSmoothing = 0.2f;
 // A second rise of the response to this share of its peak, after a gap, is a repetition.
 constexpr float kRepeatShare = 0.8f;
 
+// The tap loops keep kPartialSums sums apart, so that each addition need not wait for the one
+// before it; a single running sum would make every tap wait on the previous one's addition.
+constexpr size_t kPartialSums = 16;
+
+float Dot(const float* a, const float* b, size_t n) {
+  float partial[kPartialSums] = {};
+  size_t j = 0;
+  for (; j + kPartialSums <= n; j += kPartialSums) {
+#pragma omp simd
+    for (size_t l = 0; l < kPartialSums; ++l) partial[l] += a[j + l] * b[j + l];
+  }
+  float sum = 0.f;
+  for (; j < n; ++j) sum += a[j] * b[j];
+  for (float p : partial) sum += p;
+  return sum;
+}
+
+void Adapt(float* h, float gain, const float* x, size_t n) {
+#pragma omp simd
+  for (size_t j = 0; j < n; ++j) h[j] += gain * x[j];
+}
+
+// h += gain * x, and returns the adapted filter's prediction from next_x.
+float AdaptAndPredict(float* h, float gain, const float* x, const float* next_x, size_t n) {
+  float partial[kPartialSums] = {};
+  size_t j = 0;
+  for (; j + kPartialSums <= n; j += kPartialSums) {
+#pragma omp simd
+    for (size_t l = 0; l < kPartialSums; ++l) {
+      const float adapted = h[j + l] + gain * x[j + l];
+      h[j + l] = adapted;
+      partial[l] += adapted * next_x[j + l];
+    }
+  }
+  float sum = 0.f;
+  for (; j < n; ++j) {
+    h[j] += gain * x[j];
+    sum += h[j] * next_x[j];
+  }
+  for (float p : partial) sum += p;
+  return sum;
+}
+
 }  // namespace
 
 MatchedFilter::MatchedFilter(size_t num_filters, size_t filter_length, size_t hop)
@@ -49,35 +92,35 @@ void MatchedFilter::Update(const float* capture, size_t n, bool render_active) {
   capture_energy_ = 0.f;
   // Without render nothing adapts and no peak is read, so the predictions are not needed.
   if (!render_active) return;
+  for (size_t i = 0; i < n; ++i) capture_energy_ += capture[i] * capture[i];
   const float regularisation = kRegularisationPerTap * static_cast<float>(filter_length_);
-  for (size_t i = 0; i < n; ++i) {
-    // Render samples appended after capture sample i belong to later capture samples.
-    const size_t newer = n - 1 - i;
-    const float y = capture[i];
-    capture_energy_ += y * y;
-    for (size_t f = 0; f < num_filters_; ++f) {
-      // Tap j holds lag f * hop_ + j.
-      const float* x = RenderWindow(newer + f * hop_);
-      float* h = taps_.data() + f * filter_length_;
-      float prediction = 0.f;
-#pragma omp simd reduction(+ : prediction)
-      for (size_t j = 0; j < filter_length_; ++j) prediction += h[j] * x[j];
-      // The window moves one sample newer per capture sample: its energy gains the new sample
-      // and loses the one that left. Summed afresh once per update, so rounding cannot drift.
-      float& energy = window_energy_[f];
-      if (i == 0) {
-        energy = 0.f;
-#pragma omp simd reduction(+ : energy)
-        for (size_t j = 0; j < filter_length_; ++j) energy += x[j] * x[j];
-      } else {
+  // The filters are independent: each runs through the capture samples on its own, so that
+  // its taps' update for one sample and its prediction of the next share one pass.
+  for (size_t f = 0; f < num_filters_; ++f) {
+    float* h = taps_.data() + f * filter_length_;
+    // Render samples appended after capture sample i belong to later capture samples: the
+    // window of sample i lies n - 1 - i samples back, and tap j holds lag f * hop_ + j.
+    const float* x = RenderWindow(n - 1 + f * hop_);
+    float prediction = Dot(h, x, filter_length_);
+    // The window moves one sample newer per capture sample: its energy gains the new sample
+    // and loses the one that left. Summed afresh once per update, so rounding cannot drift.
+    float energy = Dot(x, x, filter_length_);
+    float& explained = error_reduction_[f];
+    for (size_t i = 0; i < n; ++i, --x) {
+      if (i > 0) {
         energy = std::max(0.f, energy + (x[0] * x[0] - x[filter_length_] * x[filter_length_]));
       }
+      const float y = capture[i];
       const float e = y - prediction;
-      error_reduction_[f] += y * y - e * e;
+      explained += y * y - e * e;
       const float gain = kStepSize * e / (energy + regularisation);
-#pragma omp simd
-      for (size_t j = 0; j < filter_length_; ++j) h[j] += gain * x[j];
+      if (i + 1 < n) {
+        prediction = AdaptAndPredict(h, gain, x, x - 1, filter_length_);
+      } else {
+        Adapt(h, gain, x, filter_length_);
+      }
     }
+    window_energy_[f] = energy;
   }
   // The taps of an NLMS filter jitter from update to update; their power averaged over about
   // 25 ms of render shows the response's shape.
