@@ -128,6 +128,14 @@ void AdaptiveDigitalGain::Process(std::span<float> frame, bool far_end_only) {
 }
 
 void Limiter::Process(std::span<float> frame) {
+  // At unity gain a frame inside the ceiling passes untouched and leaves the gain at unity:
+  // the per-sample recursion below would change nothing.
+  if (gain_ == 1.f) {
+    float peak = 0.f;
+#pragma omp simd reduction(max : peak)
+    for (size_t i = 0; i < frame.size(); ++i) peak = std::max(peak, std::fabs(frame[i]));
+    if (peak <= kLimiterCeiling) return;
+  }
   for (float& v : frame) {
     const float peak = std::fabs(v) * gain_;
     if (peak > kLimiterCeiling) gain_ = kLimiterCeiling / std::fabs(v);
