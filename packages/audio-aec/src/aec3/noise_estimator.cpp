@@ -20,16 +20,31 @@ NoiseEstimator::NoiseEstimator() { noise_.fill(kInitialNoise); }
 void NoiseEstimator::Update(const Spectrum& power) {
   const bool startup = blocks_ < kStartupBlocks;
   if (startup) ++blocks_;
-  for (size_t k = 0; k < kFftBins; ++k) {
-    float& n = noise_[k];
-    if (startup && blocks_ == 1) {
-      n = power[k];
-    } else if (power[k] < n) {
-      n += 0.5f * (power[k] - n);
-    } else {
-      n = startup ? n + kStartupRate * (power[k] - n) : std::min(n * kRise, power[k]);
+  if (blocks_ == 1) {
+    for (size_t k = 0; k < kFftBins; ++k) noise_[k] = std::max(power[k], kMinNoise);
+    return;
+  }
+  // Branch-free per bin, so that the loops vectorise: both ways are computed, one is kept
+  // (plain selects, as std::min and std::max pick between references).
+  if (startup) {
+#pragma omp simd
+    for (size_t k = 0; k < kFftBins; ++k) {
+      const float n = noise_[k], p = power[k];
+      const float falling = n + 0.5f * (p - n);
+      const float rising = n + kStartupRate * (p - n);
+      const float kept = p < n ? falling : rising;
+      noise_[k] = kept < kMinNoise ? kMinNoise : kept;
     }
-    n = std::max(n, kMinNoise);
+    return;
+  }
+#pragma omp simd
+  for (size_t k = 0; k < kFftBins; ++k) {
+    const float n = noise_[k], p = power[k];
+    const float falling = n + 0.5f * (p - n);
+    const float risen = n * kRise;
+    const float rising = p < risen ? p : risen;
+    const float kept = p < n ? falling : rising;
+    noise_[k] = kept < kMinNoise ? kMinNoise : kept;
   }
 }
 
