@@ -90,10 +90,20 @@ void AdaptiveFirFilter::CopyFrom(const AdaptiveFirFilter& other) {
 
 float AdaptiveFirFilter::PartitionEchoPower(size_t p, const Spectrum& render_power) const {
   const SplitSpectrum& h = partitions_[p];
-  float sum = 0.f;
-  for (size_t k = 0; k < kFftBins; ++k) {
-    sum += (h.re[k] * h.re[k] + h.im[k] * h.im[k]) * render_power[k];
+  // Separate partial sums, so that each addition need not wait for the one before it.
+  constexpr size_t kPartialSums = 8;
+  float partial[kPartialSums] = {};
+  size_t k = 0;
+  for (; k + kPartialSums <= kFftBins; k += kPartialSums) {
+#pragma omp simd
+    for (size_t l = 0; l < kPartialSums; ++l) {
+      const size_t b = k + l;
+      partial[l] += (h.re[b] * h.re[b] + h.im[b] * h.im[b]) * render_power[b];
+    }
   }
+  float sum = 0.f;
+  for (; k < kFftBins; ++k) sum += (h.re[k] * h.re[k] + h.im[k] * h.im[k]) * render_power[k];
+  for (float s : partial) sum += s;
   return sum;
 }
 
