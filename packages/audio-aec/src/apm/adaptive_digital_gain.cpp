@@ -30,8 +30,18 @@ constexpr float kLimiterCeiling = 0.99f;
 constexpr float kLimiterRelease = 0.999f;
 
 float LevelDbfs(std::span<const float> frame) {
+  // Separate partial sums, so that each addition need not wait for the one before it.
+  constexpr size_t kPartialSums = 4;
+  double partial[kPartialSums] = {};
+  size_t i = 0;
+  for (; i + kPartialSums <= frame.size(); i += kPartialSums) {
+    for (size_t l = 0; l < kPartialSums; ++l) {
+      partial[l] += static_cast<double>(frame[i + l]) * frame[i + l];
+    }
+  }
   double e = 0.0;
-  for (float v : frame) e += static_cast<double>(v) * v;
+  for (; i < frame.size(); ++i) e += static_cast<double>(frame[i]) * frame[i];
+  for (double p : partial) e += p;
   return static_cast<float>(10.0 * std::log10(e / static_cast<double>(frame.size()) + 1e-12));
 }
 
@@ -76,7 +86,7 @@ float AdaptiveDigitalGain::TargetGainDb() const {
 
 void AdaptiveDigitalGain::Process(std::span<float> frame, bool far_end_only) {
   const float level = LevelDbfs(frame);
-  const float speech_probability = vad_.Process(frame, noise_level_dbfs_);
+  const float speech_probability = vad_.Process(frame, level, noise_level_dbfs_);
   const bool speech = speech_probability > 0.f;
   UpdateNoiseLevel(level, speech);
 

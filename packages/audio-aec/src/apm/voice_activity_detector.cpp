@@ -20,22 +20,55 @@ constexpr float kHangoverProbability = 0.6f;
 // Two one-pole low-passes at about 3.4 kHz before taking every sixth sample.
 constexpr float kLowpassCoefficient = 0.36f;
 
-float LevelDbfs(std::span<const float> frame) {
-  double e = 0.0;
-  for (float v : frame) e += static_cast<double>(v) * v;
-  return static_cast<float>(10.0 * std::log10(e / static_cast<double>(frame.size()) + 1e-12));
+// Separate partial sums, so that each addition need not wait for the one before it.
+constexpr size_t kPartialSums = 16;
+
+// One step of the two one-pole low-passes in double, for deriving the group maps.
+void LowpassStep(std::array<double, 2>& state, double x) {
+  state[0] += kLowpassCoefficient * (x - state[0]);
+  state[1] += kLowpassCoefficient * (state[0] - state[1]);
 }
 
 }  // namespace
 
+VoiceActivityDetector::VoiceActivityDetector() {
+  // Each entry of the group maps is the response of the low-passes to one unit state or one
+  // unit input over a group of samples.
+  for (size_t c = 0; c < kOrder; ++c) {
+    std::array<double, kOrder> state{};
+    state[c] = 1.0;
+    for (size_t k = 0; k < kDecimation; ++k) LowpassStep(state, 0.0);
+    for (size_t r = 0; r < kOrder; ++r) state_step_[c][r] = static_cast<float>(state[r]);
+  }
+  for (size_t i = 0; i < kDecimation; ++i) {
+    std::array<double, kOrder> state{};
+    for (size_t k = 0; k < kDecimation; ++k) LowpassStep(state, k == i ? 1.0 : 0.0);
+    for (size_t r = 0; r < kOrder; ++r) input_step_[i][r] = static_cast<float>(state[r]);
+  }
+}
+
 void VoiceActivityDetector::Decimate(std::span<const float> frame) {
   std::copy(history_.begin() + kFrame, history_.end(), history_.begin());
   float* out = history_.data() + kHistory - kFrame;
-  for (size_t i = 0, j = 0; i < frame.size() && j < kFrame; ++i) {
-    lowpass_ += kLowpassCoefficient * (frame[i] - lowpass_);
-    lowpass2_ += kLowpassCoefficient * (lowpass_ - lowpass2_);
-    if (i % kDecimation == kDecimation - 1) out[j++] = lowpass2_;
+  State s = state_;
+  size_t i = 0;
+  for (size_t j = 0; j < kFrame && i + kDecimation <= frame.size(); ++j, i += kDecimation) {
+    State next{};
+    for (size_t c = 0; c < kOrder; ++c) {
+      for (size_t r = 0; r < kOrder; ++r) next[r] += state_step_[c][r] * s[c];
+    }
+    for (size_t k = 0; k < kDecimation; ++k) {
+      for (size_t r = 0; r < kOrder; ++r) next[r] += input_step_[k][r] * frame[i + k];
+    }
+    s = next;
+    out[j] = s[1];
   }
+  // Samples beyond the kept ones only move the low-passes.
+  for (; i < frame.size(); ++i) {
+    s[0] += kLowpassCoefficient * (frame[i] - s[0]);
+    s[1] += kLowpassCoefficient * (s[0] - s[1]);
+  }
+  state_ = s;
 }
 
 float VoiceActivityDetector::Periodicity() const {
@@ -48,10 +81,15 @@ float VoiceActivityDetector::Periodicity() const {
   for (size_t n = 0; n < kWindow; ++n) lagged += x[n - kMinLag] * x[n - kMinLag];
   float best = 0.f;
   for (size_t lag = kMinLag; lag <= kMaxLag; ++lag) {
-    float c = 0.f;
     const float* y = x - lag;
-#pragma omp simd reduction(+ : c)
-    for (size_t n = 0; n < kWindow; ++n) c += x[n] * y[n];
+    float partial[kPartialSums] = {};
+    static_assert(kWindow % kPartialSums == 0);
+    for (size_t n = 0; n < kWindow; n += kPartialSums) {
+#pragma omp simd
+      for (size_t l = 0; l < kPartialSums; ++l) partial[l] += x[n + l] * y[n + l];
+    }
+    float c = 0.f;
+    for (float p : partial) c += p;
     if (c > 0.f && lagged > 0.f) best = std::max(best, c / std::sqrt(energy * lagged));
     if (lag == kMaxLag) break;
     // Next lag: the window reaches one sample further back and drops its newest sample.
@@ -62,9 +100,10 @@ float VoiceActivityDetector::Periodicity() const {
   return best;
 }
 
-float VoiceActivityDetector::Process(std::span<const float> frame, float noise_level_dbfs) {
+float VoiceActivityDetector::Process(std::span<const float> frame, float level_dbfs,
+                                     float noise_level_dbfs) {
   Decimate(frame);
-  const float snr_db = LevelDbfs(frame) - noise_level_dbfs;
+  const float snr_db = level_dbfs - noise_level_dbfs;
   // A frame too close to the noise to count is not searched for a pitch.
   periodicity_ = snr_db >= kMinSnrDb ? Periodicity() : 0.f;
   const bool voiced = periodicity_ >= kVoicedPeriodicity && snr_db >= kMinSnrDb;

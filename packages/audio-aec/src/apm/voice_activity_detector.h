@@ -13,8 +13,11 @@ namespace sonalith::apm {
 // decision across the dips between the voiced parts of a word.
 class VoiceActivityDetector {
  public:
-  // Returns the speech probability of the frame, in [0, 1].
-  float Process(std::span<const float> frame, float noise_level_dbfs);
+  // Returns the speech probability of the frame, in [0, 1]. level_dbfs is the frame's mean
+  // power in dB below full scale (the caller has it already).
+  VoiceActivityDetector();
+
+  float Process(std::span<const float> frame, float level_dbfs, float noise_level_dbfs);
   float periodicity() const { return periodicity_; }
 
  private:
@@ -24,13 +27,19 @@ class VoiceActivityDetector {
   static constexpr size_t kMaxLag = 128;    // 62.5 Hz
   static constexpr size_t kWindow = 160;    // 20 ms analysed per frame
   static constexpr size_t kHistory = kWindow + kMaxLag;
+  static constexpr size_t kOrder = 2;
+  using State = std::array<float, kOrder>;
 
   void Decimate(std::span<const float> frame);
   float Periodicity() const;
 
   std::array<float, kHistory> history_{};  // oldest first
-  float lowpass_ = 0.f;
-  float lowpass2_ = 0.f;
+  // The two low-passes' outputs. Only every kDecimation-th output is kept, so they step a
+  // group of kDecimation samples at a time: the state after a group is
+  // sum_c state_step_[c] * state[c] + sum_k input_step_[k] * input k of the group.
+  State state_{};
+  std::array<State, kOrder> state_step_{};
+  std::array<State, kDecimation> input_step_{};
   float periodicity_ = 0.f;
   float probability_ = 0.f;
   int hangover_ = 0;
