@@ -130,9 +130,16 @@ void AdaptiveDigitalGain::Process(std::span<float> frame, bool far_end_only) {
   const float gain = speech_frames_ > 0 ? std::pow(10.f, gain_db_ / 20.f) : 1.f;
   // Interpolated across the frame so that gain changes do not click.
   const float increment = (gain - applied_gain_) / static_cast<float>(frame.size());
-  for (float& v : frame) {
-    applied_gain_ += increment;
-    v *= applied_gain_;
+  // Held in a local, so that the samples written cannot be taken to alias it; a steady gain
+  // is a plain product, and unity none at all.
+  float applied = applied_gain_;
+  if (increment != 0.f) {
+    for (float& v : frame) {
+      applied += increment;
+      v *= applied;
+    }
+  } else if (applied != 1.f) {
+    for (float& v : frame) v *= applied;
   }
   applied_gain_ = gain;
 }
