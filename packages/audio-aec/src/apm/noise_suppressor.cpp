@@ -47,19 +47,34 @@ void NoiseSuppressor::Process(std::span<float> frame) {
     }
     noise_.Update(power_);
     const aec3::Spectrum& noise = noise_.noise();
+    // Three passes, so that the two busy ones vectorise: the Wiener gains, the softening of
+    // the few bins that likely hold speech (a power function, per bin), then the application.
+    // Plain selects rather than std::max, which picks between references.
+#pragma omp simd
     for (size_t k = 0; k < kFftBins; ++k) {
       const float n = noise_bias_ * noise[k] + 1e-12f;
       const float p = std::norm(spectrum_[k]);
-      const float excess = std::max(p / n - 1.f, 0.f);
+      const float above = p / n - 1.f;
+      const float excess = above < 0.f ? 0.f : above;
       const float ratio =
           kDecisionDirected * kept_[k] / n + (1.f - kDecisionDirected) * excess;
-      float wiener = ratio / (1.f + ratio);
-      if (speech_gain_exponent_ < 1.f && p > kSpeechLikelyRatio * n) {
-        wiener = std::pow(wiener, speech_gain_exponent_);
+      gain_[k] = ratio / (1.f + ratio);
+      bin_power_[k] = p;
+    }
+    if (speech_gain_exponent_ < 1.f) {
+      for (size_t k = 0; k < kFftBins; ++k) {
+        const float n = noise_bias_ * noise[k] + 1e-12f;
+        if (bin_power_[k] > kSpeechLikelyRatio * n) {
+          gain_[k] = std::pow(gain_[k], speech_gain_exponent_);
+        }
       }
-      const float g = std::max(wiener, min_gain_);
+    }
+#pragma omp simd
+    for (size_t k = 0; k < kFftBins; ++k) {
+      const float wiener = gain_[k];
+      const float g = wiener < min_gain_ ? min_gain_ : wiener;
       gain_[k] = g;
-      kept_[k] = g * g * p;
+      kept_[k] = g * g * bin_power_[k];
       spectrum_[k] *= g;
     }
     synthesis_.Synthesize(spectrum_, fft_, block);

@@ -29,6 +29,7 @@ class NoiseSuppressor {
   aec3::Spectrum power_{};
   aec3::Spectrum gain_{};
   aec3::Spectrum kept_{};  // power of the speech each bin kept in the last block
+  aec3::Spectrum bin_power_{};  // this block's power per bin
   float min_gain_ = 0.f;
   float noise_bias_ = 1.f;
   float speech_gain_exponent_ = 1.f;
