@@ -108,6 +108,12 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
                          ? first_needed
                          : kRevisionRepeats * config_.delay_selection_thresholds.converged;
   if (repeats_ < needed) return;
+  const float samples = candidate_ * static_cast<float>(Decimator::kFactor);
+  // Small wanderings of the onset within the same candidate do not move a locked estimate.
+  if (delay_samples_ && std::fabs(samples - *delay_samples_) <=
+                            kSameCandidate * static_cast<float>(Decimator::kFactor)) {
+    return;
+  }
   // A render that repeats itself within a pitch period makes every lag a whole period away
   // explain the echo as well: no estimate is taken from it. A locked estimate is revised only
   // from a clearly aperiodic render: a long steady vowel lets a lag whole pitch periods away
@@ -130,14 +136,9 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
       return;
     }
   }
-  const float samples = candidate_ * static_cast<float>(Decimator::kFactor);
-  // Small wanderings of the onset within the same candidate do not move a locked estimate.
-  if (!delay_samples_ ||
-      std::fabs(samples - *delay_samples_) > kSameCandidate * static_cast<float>(Decimator::kFactor)) {
-    if (delay_samples_) updates_since_change_ = 0;
-    outexplained_ = 0;
-    delay_samples_ = samples;
-  }
+  if (delay_samples_) updates_since_change_ = 0;
+  outexplained_ = 0;
+  delay_samples_ = samples;
 }
 
 bool RenderDelayEstimator::HoldsLockedEcho(size_t filter) const {
