@@ -10,7 +10,8 @@
 // canceller's own estimate, which describes its linear filter alone, averaged over the same
 // windows; chg_2s, the reduction in the first 2 s after a change and red_chg from 1 s after it
 // on; reconv_s, seconds after the change until a second's reduction comes within 3 dB of the
-// final two seconds'; conv_s, seconds until the first 10 dB; ne_lvl and ne_snr, the output against the
+// final two seconds'; lock_s, seconds after the change until the reported delay comes within
+// 8 ms of the new delay and stays there; conv_s, seconds until the first 10 dB; ne_lvl and ne_snr, the output against the
 // clean near end where it talks, high-passed as the backend's own capture high-pass does (only
 // the standalone backend has one), ne_raw the level against the unfiltered clean near end;
 // d_err, the reported delay's error at the end, in ms.
@@ -96,6 +97,19 @@ double ConvergenceTime(const Scenario& s, const std::vector<float>& out, size_t 
 
 // Seconds from `from` until the echo reduction over the next second comes within 3 dB of the
 // reduction over the file's final two seconds (the steady state), in steps of 100 ms.
+// Seconds after `from` until the reported delay comes within 8 ms of the delay at the end and
+// stays there.
+double DelayLockTime(const Scenario& s, const RunOutput& r, size_t from) {
+  const size_t frames = r.delay_ms_per_frame.size();
+  size_t first = frames;
+  for (size_t f = frames; f-- > from / kFrame;) {
+    const int d = r.delay_ms_per_frame[f];
+    if (d < 0 || std::abs(d - s.delay_ms_at_end) > 8) break;
+    first = f;
+  }
+  return first == frames ? NAN : static_cast<double>(first * kFrame - from) / kRateHz;
+}
+
 double ReconvergenceTime(const Scenario& s, const std::vector<float>& out, size_t from) {
   const size_t n = out.size();
   const double steady = Erle(s, out, n - 2 * kRateHz, n);
@@ -168,8 +182,8 @@ std::string Format(double v, int decimals = 1) {
 
 void Evaluate(const std::string& folder, const std::string& backend) {
   std::printf("backend %s\n", backend.c_str());
-  std::printf("%-26s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s %8s\n", "scenario", "red_3s",
-              "erleDb", "chg_2s", "red_chg", "reconv_s", "conv_s", "ne_lvl", "ne_raw", "ne_snr",
+  std::printf("%-26s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s %8s\n", "scenario", "red_3s",
+              "erleDb", "chg_2s", "red_chg", "reconv_s", "lock_s", "conv_s", "ne_lvl", "ne_raw", "ne_snr",
               "d_err", "us/frm");
   for (const ScenarioSpec& details : StandardScenarios()) {
     Scenario s = Generate(details, kSeconds);
@@ -190,6 +204,7 @@ void Evaluate(const std::string& folder, const std::string& backend) {
     double first_after = changes ? Erle(s, r.output, change, change + 2 * kRateHz) : NAN;
     double after = changes ? Erle(s, r.output, change + kRateHz, n) : NAN;
     double reconv = changes ? ReconvergenceTime(s, r.output, change) : NAN;
+    double lock = changes ? DelayLockTime(s, r, change) : NAN;
     double conv = ConvergenceTime(s, r.output, 0);
     const bool talks = details.double_talk_from_s >= 0;
     NearEndQuality q = talks ? NearEnd(s, NearEndAsPassed(s, backend), r.output)
@@ -199,9 +214,10 @@ void Evaluate(const std::string& folder, const std::string& backend) {
     std::string delay_error = details.far == FarEndKind::kSilent ? (delay < 0 ? "-" : "found")
                               : delay < 0 ? "none"
                                           : std::to_string(std::abs(delay - s.delay_ms_at_end));
-    std::printf("%-26s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s %8.1f\n", details.name.c_str(),
-                Format(reduction).c_str(), Format(reported).c_str(), Format(first_after).c_str(),
-                Format(after).c_str(), Format(reconv, 2).c_str(), Format(conv, 2).c_str(),
+    std::printf("%-26s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s %8.1f\n",
+                details.name.c_str(), Format(reduction).c_str(), Format(reported).c_str(),
+                Format(first_after).c_str(), Format(after).c_str(), Format(reconv, 2).c_str(),
+                Format(lock, 2).c_str(), Format(conv, 2).c_str(),
                 Format(q.level_change_db).c_str(), Format(raw_level).c_str(),
                 Format(q.segmental_snr_db).c_str(),
                 delay_error.c_str(), r.microseconds_per_frame);

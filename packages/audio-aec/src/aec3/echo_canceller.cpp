@@ -89,6 +89,7 @@ EchoCanceller::EchoCanceller(const Params& params)
       comfort_noise_(config_.comfort_noise.noise_floor_dbfs) {
   if (params.high_pass_filter) {
     high_pass_.emplace(std::array{CaptureHighPass()});
+    render_high_pass_.emplace(std::array{CaptureHighPass()});
   }
   if (params.initial_delay_ms) {
     size_t samples = static_cast<size_t>(*params.initial_delay_ms) * kSampleRateHz / 1000;
@@ -117,9 +118,15 @@ Status EchoCanceller::ProcessCapture(std::span<const float> input, bool /*level_
     capture_scaled_[i] = input[i] * kSampleScale;
   }
   if (high_pass_) high_pass_->Process(capture_scaled_.data(), capture_scaled_.data(), kFrameSize);
+  if (render_high_pass_) {
+    render_high_pass_->Process(render_scaled_.data(), render_filtered_.data(), kFrameSize);
+  } else {
+    render_filtered_ = render_scaled_;
+  }
   const float in_energy = MeanSquare(capture_scaled_.data(), kFrameSize);
   for (size_t b = 0; b < kBlocksPerFrame; ++b) {
-    ProcessBlock(render_scaled_.data() + b * kBlockSize, capture_scaled_.data() + b * kBlockSize);
+    ProcessBlock(render_scaled_.data() + b * kBlockSize, render_filtered_.data() + b * kBlockSize,
+                 capture_scaled_.data() + b * kBlockSize);
   }
   const float out_energy = MeanSquare(capture_scaled_.data(), kFrameSize);
   kept_share_ += kKeptSmoothing * (out_energy / (in_energy + 1.f) - kept_share_);
@@ -217,14 +224,14 @@ void EchoCanceller::ConfirmAlignment() {
   subtractor_.ShiftForDelayChange(correction);
 }
 
-void EchoCanceller::ProcessBlock(const float* render, float* capture) {
+void EchoCanceller::ProcessBlock(const float* render, const float* render_filtered, float* capture) {
   const float render_limit = config_.render_levels.active_render_limit;
   const float render_limit_power = render_limit * render_limit;
   const bool render_heard = MeanSquare(render, kBlockSize) > render_limit_power;
   render_hangover_blocks_ = render_heard ? kRenderHangoverBlocks
                                          : std::max(0, render_hangover_blocks_ - 1);
   delay_estimator_.Update(render, capture, render_heard);
-  render_buffer_.Insert(render, fft_);
+  render_buffer_.Insert(render_filtered, fft_);
   UpdateAlignment();
 
   const float* aligned = render_buffer_.aligned_block();
@@ -263,6 +270,7 @@ void EchoCanceller::ProcessBlock(const float* render, float* capture) {
   was_nearend_ = nearend;
   const bool linear_usable = config_.filter.use_linear_filter &&
                              delay_estimator_.delay_samples().has_value() &&
+                             !delay_estimator_.path_in_doubt() &&
                              (linear_converged_ ||
                               config_.echo_removal_control.linear_and_stable_echo_path);
   subtractor_.TailPower(tail_);

@@ -74,7 +74,7 @@ class EchoCanceller {
 
  private:
   explicit EchoCanceller(const Params& params);
-  void ProcessBlock(const float* render, float* capture);
+  void ProcessBlock(const float* render, const float* render_filtered, float* capture);
   void UpdateAlignment();
   void ConfirmAlignment();
   void MeasureReverbDecay(size_t peak, size_t n);
@@ -84,6 +84,11 @@ class EchoCanceller {
   RealFft fft_;
   RenderQueue render_queue_;
   std::optional<BiquadCascade<1>> high_pass_;
+  // The echo in the capture has passed the capture high-pass: the linear filter and the
+  // residual estimate see the render through the same high-pass, so that the filter models
+  // the room alone (near-end speech in double talk then loses less to suppression). The delay
+  // estimator keeps the render as played.
+  std::optional<BiquadCascade<1>> render_high_pass_;
   RenderDelayEstimator delay_estimator_;
   AlignedRenderBuffer render_buffer_;
   Subtractor subtractor_;
@@ -111,6 +116,7 @@ class EchoCanceller {
   std::array<float, 32> partition_energy_{};
   float measured_decay_ = 0.f;
   std::array<float, kFrameSize> render_scaled_{};
+  std::array<float, kFrameSize> render_filtered_{};  // render_scaled_ after render_high_pass_
   std::array<float, kFrameSize> capture_scaled_{};
   FftData capture_spectrum_{};
   Spectrum capture_power_{};

@@ -38,9 +38,16 @@ constexpr float kRepeated = 0.3f;
 // Updates in a row (about a quarter second of render) in which the locked lag's filter must
 // explain nothing before the path counts as moved.
 constexpr int kLostUpdates = 50;
+// Another lag range explains this share of the capture energy more than the estimate's own.
+constexpr float kOutexplainedBy = 0.3f;
+// The first 10 ms of the locked echo (decimated samples): a filter reaching into them holds the
+// locked echo as much as the one holding its onset.
+constexpr float kLockedEchoSpan = 32.f;
 // Updates (about a second of render) after a change of the estimate during which a
 // correction needs no more proof than a first estimate.
 constexpr int kSettlingUpdates = 200;
+// ... and within this distance of the new estimate (decimated samples, 25 ms).
+constexpr float kSettlingRange = 75.f;
 // Capture energy over one update below which nothing is read: about one 16-bit step per sample.
 constexpr float kMinCaptureEnergy = static_cast<float>(kBlockSize / Decimator::kFactor);
 
@@ -69,6 +76,7 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   }
   if (updates_since_change_ < kSettlingUpdates) ++updates_since_change_;
   lost_updates_ = delay_samples_ && explained_[LockedFilter()] <= 0.f ? lost_updates_ + 1 : 0;
+  CountOutexplained(best);
   float runner_up = 0.f;
   for (size_t f = 0; f < kNumFilters; ++f) {
     // Neighbours share the echo: the one before holds the onset in the lags where they overlap,
@@ -91,11 +99,21 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   // takes, the echo path has moved: the lag that now wins needs no more proof than a first
   // estimate, and neither do its corrections while the filters settle on the new path.
   const int first_needed = kFirstRepeats * config_.delay_selection_thresholds.initial;
-  const bool settling = updates_since_change_ < kSettlingUpdates;
+  // Settling refines the new estimate; a candidate further away is a different lag, which
+  // needs the full proof.
+  const bool settling = updates_since_change_ < kSettlingUpdates && delay_samples_ &&
+                        std::fabs(lag * static_cast<float>(Decimator::kFactor) - *delay_samples_) <=
+                            kSettlingRange * static_cast<float>(Decimator::kFactor);
   const int needed = !delay_samples_ || lost_updates_ >= kLostUpdates || settling
                          ? first_needed
                          : kRevisionRepeats * config_.delay_selection_thresholds.converged;
   if (repeats_ < needed) return;
+  const float samples = candidate_ * static_cast<float>(Decimator::kFactor);
+  // Small wanderings of the onset within the same candidate do not move a locked estimate.
+  if (delay_samples_ && std::fabs(samples - *delay_samples_) <=
+                            kSameCandidate * static_cast<float>(Decimator::kFactor)) {
+    return;
+  }
   // A render that repeats itself within a pitch period makes every lag a whole period away
   // explain the echo as well: no estimate is taken from it. A locked estimate is revised only
   // from a clearly aperiodic render: a long steady vowel lets a lag whole pitch periods away
@@ -118,13 +136,32 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
       return;
     }
   }
-  const float samples = candidate_ * static_cast<float>(Decimator::kFactor);
-  // Small wanderings of the onset within the same candidate do not move a locked estimate.
-  if (!delay_samples_ ||
-      std::fabs(samples - *delay_samples_) > kSameCandidate * static_cast<float>(Decimator::kFactor)) {
-    if (delay_samples_) updates_since_change_ = 0;
-    delay_samples_ = samples;
+  if (delay_samples_) updates_since_change_ = 0;
+  outexplained_ = 0;
+  delay_samples_ = samples;
+}
+
+bool RenderDelayEstimator::HoldsLockedEcho(size_t filter) const {
+  // With a lag near the end of one filter, most of the echo lies in the next.
+  const float lag = *delay_samples_ / static_cast<float>(Decimator::kFactor);
+  const float first = static_cast<float>(filter * kFilterHop);
+  const float last = first + static_cast<float>(kFilterLength);
+  return first <= lag + kLockedEchoSpan && last > lag;
+}
+
+void RenderDelayEstimator::CountOutexplained(size_t best) {
+  if (!delay_samples_) return;
+  float locked = -1.f;
+  for (size_t f = 0; f < kNumFilters; ++f) {
+    if (HoldsLockedEcho(f)) locked = std::max(locked, explained_[f]);
   }
+  if (HoldsLockedEcho(best) || locked >= explained_[best]) {
+    outexplained_ = 0;
+  } else if (explained_[best] >= kMinExplainedShare &&
+             explained_[best] >= locked + kOutexplainedBy) {
+    outexplained_ = std::min(outexplained_ + 1, kOutexplainedUpdates);
+  }
+  // In between (nobody explains much, as in a pause or double talk) the count is kept.
 }
 
 size_t RenderDelayEstimator::LockedFilter() const {

@@ -27,13 +27,25 @@ class RenderDelayEstimator {
 
   // Estimated delay in samples at 48 kHz; absent until a delay has been found.
   std::optional<float> delay_samples() const { return delay_samples_; }
+  // Whether a lag range away from the estimate has, for a while, explained clearly more of the
+  // capture than the estimate's own: the echo path has probably moved, and a filter aligned on
+  // the estimate may be explaining the echo through a repetition of the render. The estimate
+  // itself moves only once the new lag has proved itself.
+  bool path_in_doubt() const { return outexplained_ >= kOutexplainedUpdates; }
 
  private:
   static constexpr size_t kDecimatedBlock = kBlockSize / Decimator::kFactor;
   static constexpr size_t kNumFilters = 5;
+  // Updates, on balance (about 150 ms of render), in which another lag range must explain
+  // clearly more than the estimate's before the path is in doubt.
+  static constexpr int kOutexplainedUpdates = 30;
 
   // The filter whose lags hold the locked estimate.
   size_t LockedFilter() const;
+  // Whether filter's lags cover the locked onset or the echo just after it.
+  bool HoldsLockedEcho(size_t filter) const;
+  // Counts the updates in which a filter away from the locked lag explains clearly more.
+  void CountOutexplained(size_t best);
 
   const EchoCanceller3Config::Delay config_;
   Decimator render_decimator_;
@@ -45,6 +57,7 @@ class RenderDelayEstimator {
   float candidate_ = -1.f;
   int repeats_ = 0;
   int lost_updates_ = 0;
+  int outexplained_ = 0;  // updates, on balance, in which another lag range explained more
   int updates_since_change_ = 1 << 20;  // updates in a row in which the locked lag's filter explained nothing
   std::optional<float> delay_samples_;
 };

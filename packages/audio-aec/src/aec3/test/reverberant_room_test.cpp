@@ -162,5 +162,26 @@ TEST(ReverberantRoomTest, FollowsADelayJumpWithinASecond) {
   EXPECT_GT(ReductionDb(capture, run, n - 2 * kSampleRateHz, n), 25.0);
 }
 
+// A harmonic far end lets a filter aligned on the old delay explain part of the new echo through
+// the render's repetitions: until the new delay has proved itself, the echo must stay suppressed.
+TEST(ReverberantRoomTest, KeepsAHarmonicEchoSuppressedAcrossADelayJump) {
+  const size_t n = 12 * kSampleRateHz, jump = 6 * kSampleRateHz;
+  auto render = HarmonicSpeech(n, 21);
+  auto room = ReverberantResponse(0.35f, 0.4f, 22);
+  std::vector<float> capture = WhiteNoise(n, 0.0005f, 23);
+  AddEcho(render, room, 70 * kMs, 0, jump, capture);
+  AddEcho(render, room, 150 * kMs, jump, n, capture);
+  RoomRun run = Process(render, capture);
+
+  // From a second after the jump on, no half second lets the echo through.
+  const size_t window = kSampleRateHz / 2;
+  for (size_t from = jump + kSampleRateHz; from + window <= n; from += window) {
+    EXPECT_GT(ReductionDb(capture, run, from, from + window), 25.0) << from / kSampleRateHz;
+  }
+  const int after = run.delay_ms.back();
+  EXPECT_GE(after, 145);
+  EXPECT_LE(after, 158);
+}
+
 }  // namespace
 }  // namespace sonalith::aec3
