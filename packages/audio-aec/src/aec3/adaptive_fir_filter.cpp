@@ -59,11 +59,9 @@ void AdaptiveFirFilter::Adapt(const AlignedRenderBuffer& render, const FftData& 
 }
 
 void AdaptiveFirFilter::Constrain(size_t partition, const RealFft& fft) {
-  partitions_[partition].CopyTo(interleaved_);
-  fft.Inverse(interleaved_, scratch_);
+  fft.Inverse(partitions_[partition], scratch_);
   std::fill(scratch_.begin() + kBlockSize, scratch_.end(), 0.f);
-  fft.Forward(scratch_, interleaved_);
-  partitions_[partition].Assign(interleaved_);
+  fft.Forward(scratch_, partitions_[partition]);
 }
 
 void AdaptiveFirFilter::ShiftForDelayChange(int delay_change_blocks) {

@@ -45,7 +45,6 @@ class AdaptiveFirFilter {
   std::vector<SplitSpectrum> partitions_;
   size_t next_constrained_ = 0;
   SplitSpectrum gain_{};
-  FftData interleaved_{};
   std::array<float, kFftSize> scratch_{};
 };
 

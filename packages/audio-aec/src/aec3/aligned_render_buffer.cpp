@@ -32,8 +32,7 @@ void AlignedRenderBuffer::Transform(size_t blocks_back, SplitSpectrum& out, Spec
   // The transform spans the aligned block and the one before it (overlap-save).
   size_t newest_back = (delay_blocks_ + blocks_back) * kBlockSize;
   CopyHistory(newest_back + kFftSize, kFftSize, scratch_.data());
-  fft.Forward(scratch_, transformed_);
-  out.Assign(transformed_);
+  fft.Forward(scratch_, out);
   out.Power(power);
 }
 

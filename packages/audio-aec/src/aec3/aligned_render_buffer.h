@@ -49,7 +49,6 @@ class AlignedRenderBuffer {
   size_t delay_blocks_ = 0;
   size_t max_delay_blocks_ = 0;
   std::array<float, kFftSize> scratch_{};
-  FftData transformed_{};
   std::array<float, kBlockSize> aligned_{};
 };
 

@@ -17,16 +17,18 @@ RealFft::RealFft() : half_fft_(kHalf) {
 // With z[n] = x[2n] + i x[2n+1] and Z its transform, the even and odd samples' spectra are
 // E[k] = (Z[k] + conj Z[M-k]) / 2 and O[k] = -i (Z[k] - conj Z[M-k]) / 2, and
 // X[k] = E[k] + W^k O[k], with M = kHalf and W = e^(-2 pi i / kFftSize).
-void RealFft::Forward(const std::array<float, kFftSize>& time, FftData& freq) const {
+void RealFft::Forward(const std::array<float, kFftSize>& time, SplitSpectrum& freq) const {
   for (size_t n = 0; n < kHalf; ++n) {
     z_re_[n] = time[2 * n];
     z_im_[n] = time[2 * n + 1];
   }
   half_fft_.Forward(z_re_.data(), z_im_.data(), work_re_.data(), work_im_.data());
-  freq[0] = {z_re_[0] + z_im_[0], 0.f};
-  freq[kHalf] = {z_re_[0] - z_im_[0], 0.f};
-  float* out_re = work_re_.data();
-  float* out_im = work_im_.data();
+  float* out_re = freq.re.data();
+  float* out_im = freq.im.data();
+  out_re[0] = z_re_[0] + z_im_[0];
+  out_im[0] = 0.f;
+  out_re[kHalf] = z_re_[0] - z_im_[0];
+  out_im[kHalf] = 0.f;
 #pragma omp simd
   for (size_t k = 1; k < kHalf; ++k) {
     const float ar = z_re_[k], ai = z_im_[k];
@@ -36,21 +38,21 @@ void RealFft::Forward(const std::array<float, kFftSize>& time, FftData& freq) co
     out_re[k] = er + (twiddle_re_[k] * or_ - twiddle_im_[k] * oi);
     out_im[k] = ei + (twiddle_re_[k] * oi + twiddle_im_[k] * or_);
   }
-  for (size_t k = 1; k < kHalf; ++k) freq[k] = {out_re[k], out_im[k]};
+}
+
+void RealFft::Forward(const std::array<float, kFftSize>& time, FftData& freq) const {
+  Forward(time, split_);
+  split_.CopyTo(freq);
 }
 
 // The inverse of the above: Z[k] = E[k] + i O[k] with E[k] = X[k] + conj X[M-k] and
 // O[k] = (X[k] - conj X[M-k]) conj W^k (both twice their true value, which the final scaling
 // by 1 / kFftSize instead of 1 / M absorbs). The inverse transform of Z is the forward one with
 // real and imaginary parts swapped.
-void RealFft::Inverse(const FftData& freq, std::array<float, kFftSize>& time) const {
-  float* in_re = work_re_.data();
-  float* in_im = work_im_.data();
-  for (size_t k = 0; k <= kHalf - 1; ++k) {
-    in_re[k] = freq[k].real();
-    in_im[k] = freq[k].imag();
-  }
-  const float last_re = freq[kHalf].real();
+void RealFft::Inverse(const SplitSpectrum& freq, std::array<float, kFftSize>& time) const {
+  const float* in_re = freq.re.data();
+  const float* in_im = freq.im.data();
+  const float last_re = in_re[kHalf];
   // Bin 0 pairs with bin kHalf; the imaginary parts of both are taken as zero.
   z_re_[0] = in_re[0] + last_re;
   z_im_[0] = in_re[0] - last_re;
@@ -72,6 +74,11 @@ void RealFft::Inverse(const FftData& freq, std::array<float, kFftSize>& time) co
     time[2 * n] = z_re_[n] * kNorm;
     time[2 * n + 1] = z_im_[n] * kNorm;
   }
+}
+
+void RealFft::Inverse(const FftData& freq, std::array<float, kFftSize>& time) const {
+  split_.Assign(freq);
+  Inverse(split_, time);
 }
 
 void RealFft::ForwardPadded(const float* block, FftData& freq) const {

@@ -19,6 +19,9 @@ class RealFft {
 
   void Forward(const std::array<float, kFftSize>& time, FftData& freq) const;
   void Inverse(const FftData& freq, std::array<float, kFftSize>& time) const;
+  // The same on split spectra, without the conversion to and from interleaved complex bins.
+  void Forward(const std::array<float, kFftSize>& time, SplitSpectrum& freq) const;
+  void Inverse(const SplitSpectrum& freq, std::array<float, kFftSize>& time) const;
 
   // Forward transform of [zeros(kBlockSize), block]: the spectrum the overlap-save filter
   // update and the power estimates use.
@@ -33,6 +36,7 @@ class RealFft {
   Half twiddle_re_{};
   Half twiddle_im_{};
   mutable Half z_re_{}, z_im_{}, work_re_{}, work_im_{};
+  mutable SplitSpectrum split_{};
   mutable std::array<float, kFftSize> scratch_{};
 };
 

@@ -123,5 +123,30 @@ TEST(RealFftTest, PaddedForwardTransformsZerosThenBlock) {
   EXPECT_EQ(direct, from_block);
 }
 
+// The adaptive filters transform split spectra directly; they must get exactly what the
+// interleaved transforms give.
+TEST(RealFftTest, SplitTransformsEqualInterleavedOnes) {
+  RealFft fft;
+  auto noise = testing::WhiteNoise(kFftSize, 1000.f, 21);
+  std::array<float, kFftSize> time;
+  std::copy(noise.begin(), noise.end(), time.begin());
+  FftData interleaved;
+  SplitSpectrum split;
+  fft.Forward(time, interleaved);
+  fft.Forward(time, split);
+  for (size_t k = 0; k < kFftBins; ++k) {
+    EXPECT_EQ(split.re[k], interleaved[k].real()) << k;
+    EXPECT_EQ(split.im[k], interleaved[k].imag()) << k;
+  }
+  // A spectrum with non-zero imaginary parts at DC and Nyquist: both inverses ignore them.
+  interleaved[0].imag(5.f);
+  interleaved[kFftBins - 1].imag(-3.f);
+  split.Assign(interleaved);
+  std::array<float, kFftSize> from_interleaved, from_split;
+  fft.Inverse(interleaved, from_interleaved);
+  fft.Inverse(split, from_split);
+  EXPECT_EQ(from_interleaved, from_split);
+}
+
 }  // namespace
 }  // namespace sonalith::aec3
