@@ -53,14 +53,21 @@ void VoiceActivityDetector::Decimate(std::span<const float> frame) {
   State s = state_;
   size_t i = 0;
   for (size_t j = 0; j < kFrame && i + kDecimation <= frame.size(); ++j, i += kDecimation) {
+    // The inputs' share does not depend on the state, so it is summed apart (in two halves):
+    // only the state's share waits for the previous group.
+    static_assert(kDecimation % 2 == 0);
+    State drive_even{}, drive_odd{};
+    for (size_t k = 0; k < kDecimation; k += 2) {
+      for (size_t r = 0; r < kOrder; ++r) {
+        drive_even[r] += input_step_[k][r] * frame[i + k];
+        drive_odd[r] += input_step_[k + 1][r] * frame[i + k + 1];
+      }
+    }
     State next{};
     for (size_t c = 0; c < kOrder; ++c) {
       for (size_t r = 0; r < kOrder; ++r) next[r] += state_step_[c][r] * s[c];
     }
-    for (size_t k = 0; k < kDecimation; ++k) {
-      for (size_t r = 0; r < kOrder; ++r) next[r] += input_step_[k][r] * frame[i + k];
-    }
-    s = next;
+    for (size_t r = 0; r < kOrder; ++r) s[r] = next[r] + (drive_even[r] + drive_odd[r]);
     out[j] = s[1];
   }
   // Samples beyond the kept ones only move the low-passes.

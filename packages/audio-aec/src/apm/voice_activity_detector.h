@@ -21,7 +21,7 @@ class VoiceActivityDetector {
   float periodicity() const { return periodicity_; }
 
  private:
-  static constexpr size_t kDecimation = 6;  // to 8 kHz
+  static constexpr size_t kDecimation = 6;  // to 8 kHz; even, as the groups sum in pairs
   static constexpr size_t kFrame = 80;      // one frame at 8 kHz
   static constexpr size_t kMinLag = 20;     // 400 Hz
   static constexpr size_t kMaxLag = 128;    // 62.5 Hz
