@@ -1,6 +1,5 @@
 #include "erle_estimator.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace sonalith::aec3 {
@@ -15,10 +14,6 @@ constexpr float kFullbandRate = 0.05f;
 // Bins whose render power lies below this (about -60 dBFS per sample) carry no estimate.
 constexpr float kMinBinRenderPower = 480.f * 1000.f;
 
-float Smooth(float value, float target) {
-  return value + (target < value ? kFallRate : kRiseRate) * (target - value);
-}
-
 }  // namespace
 
 ErleEstimator::ErleEstimator(const EchoCanceller3Config& config) : config_(config.erle) {
@@ -30,13 +25,39 @@ void ErleEstimator::Update(const Spectrum& render_power, const Spectrum& capture
                            const Spectrum& error_power, bool render_active,
                            bool linear_converged) {
   if (!render_active) return;
+  // Separate partial sums, so that each addition need not wait for the one before it.
+  constexpr size_t kPartialSums = 8;
+  float capture_partial[kPartialSums] = {}, error_partial[kPartialSums] = {};
+  size_t k = 0;
+  for (; k + kPartialSums <= kFftBins; k += kPartialSums) {
+#pragma omp simd
+    for (size_t l = 0; l < kPartialSums; ++l) {
+      capture_partial[l] += capture_power[k + l];
+      error_partial[l] += error_power[k + l];
+    }
+  }
   float capture_sum = 0.f, error_sum = 0.f;
-  for (size_t k = 0; k < kFftBins; ++k) {
+  for (; k < kFftBins; ++k) {
     capture_sum += capture_power[k];
     error_sum += error_power[k];
-    if (!linear_converged || render_power[k] < kMinBinRenderPower) continue;
-    float ratio = capture_power[k] / (error_power[k] + 1.f);
-    erle_[k] = std::clamp(Smooth(erle_[k], ratio), config_.min, max_erle_[k]);
+  }
+  for (size_t l = 0; l < kPartialSums; ++l) {
+    capture_sum += capture_partial[l];
+    error_sum += error_partial[l];
+  }
+  if (linear_converged) {
+    // Branch-free, so that the loop vectorises: bins the render leaves quiet keep their value.
+    const float lowest = config_.min;
+#pragma omp simd
+    for (size_t b = 0; b < kFftBins; ++b) {
+      const float ratio = capture_power[b] / (error_power[b] + 1.f);
+      const float value = erle_[b];
+      const float smoothed = value + (ratio < value ? kFallRate : kRiseRate) * (ratio - value);
+      const float highest = max_erle_[b];
+      const float clamped =
+          smoothed < lowest ? lowest : (highest < smoothed ? highest : smoothed);
+      erle_[b] = render_power[b] < kMinBinRenderPower ? value : clamped;
+    }
   }
   float db = 10.f * std::log10((capture_sum + 1.f) / (error_sum + 1.f));
   fullband_db_ += kFullbandRate * (db - fullband_db_);
