@@ -60,8 +60,7 @@ void AdaptiveFirFilter::Adapt(const AlignedRenderBuffer& render, const FftData& 
 
 void AdaptiveFirFilter::Constrain(size_t partition, const RealFft& fft) {
   fft.Inverse(partitions_[partition], scratch_);
-  std::fill(scratch_.begin() + kBlockSize, scratch_.end(), 0.f);
-  fft.Forward(scratch_, partitions_[partition]);
+  fft.ForwardTrailingZeros(scratch_.data(), partitions_[partition]);
 }
 
 void AdaptiveFirFilter::ShiftForDelayChange(int delay_change_blocks) {

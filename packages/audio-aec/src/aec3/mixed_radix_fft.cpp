@@ -130,6 +130,35 @@ void RunStage(size_t n, size_t span, const float* tw_re, const float* tw_im, con
   }
 }
 
+// The first radix-4 stage when half of the input is zero: with the second half zero only x0
+// and x1 are read, with the first half zero only x2 and x3; the results equal the full
+// butterfly's with those inputs at zero.
+template <MixedRadixFft::ZeroHalf kZero>
+void RunFirstRadix4HalfZero(size_t n, const float* in_re, const float* in_im, float* out_re,
+                            float* out_im) {
+  const size_t stride = n / 4;
+#pragma omp simd
+  for (size_t j = 0; j < stride; ++j) {
+    float* ore = out_re + 4 * j;
+    float* oim = out_im + 4 * j;
+    if constexpr (kZero == MixedRadixFft::ZeroHalf::kSecond) {
+      const float x0r = in_re[j], x0i = in_im[j];
+      const float x1r = in_re[j + stride], x1i = in_im[j + stride];
+      ore[0] = x0r + x1r, oim[0] = x0i + x1i;
+      ore[1] = x0r + x1i, oim[1] = x0i - x1r;
+      ore[2] = x0r - x1r, oim[2] = x0i - x1i;
+      ore[3] = x0r - x1i, oim[3] = x0i + x1r;
+    } else {
+      const float x2r = in_re[j + 2 * stride], x2i = in_im[j + 2 * stride];
+      const float x3r = in_re[j + 3 * stride], x3i = in_im[j + 3 * stride];
+      ore[0] = x2r + x3r, oim[0] = x2i + x3i;
+      ore[1] = -x2r - x3i, oim[1] = -x2i + x3r;
+      ore[2] = x2r - x3r, oim[2] = x2i - x3i;
+      ore[3] = -x2r + x3i, oim[3] = -x2i - x3r;
+    }
+  }
+}
+
 }  // namespace
 
 MixedRadixFft::MixedRadixFft(size_t n_points) : n_(n_points) {
@@ -158,11 +187,38 @@ MixedRadixFft::MixedRadixFft(size_t n_points) : n_(n_points) {
 }
 
 void MixedRadixFft::Forward(float* re, float* im, float* work_re, float* work_im) const {
-  const float* in_re = re;
-  const float* in_im = im;
-  float* out_re = work_re;
-  float* out_im = work_im;
-  for (const Stage& s : stages_) {
+  RunStages(0, re, im, work_re, work_im);
+}
+
+void MixedRadixFft::Forward(float* re, float* im, float* work_re, float* work_im,
+                            ZeroHalf zero) const {
+  if (stages_.front().radix != 4) {
+    const size_t from = zero == ZeroHalf::kFirst ? 0 : n_ / 2;
+    std::fill_n(re + from, n_ / 2, 0.f);
+    std::fill_n(im + from, n_ / 2, 0.f);
+    RunStages(0, re, im, work_re, work_im);
+    return;
+  }
+  if (zero == ZeroHalf::kFirst) {
+    RunFirstRadix4HalfZero<ZeroHalf::kFirst>(n_, re, im, work_re, work_im);
+  } else {
+    RunFirstRadix4HalfZero<ZeroHalf::kSecond>(n_, re, im, work_re, work_im);
+  }
+  // The remaining stages start from the scratch arrays and end where the full run would.
+  RunStages(1, re, im, work_re, work_im);
+}
+
+// Runs stages first_stage.. on the data in (re, im) if first_stage is even, in the scratch
+// arrays if it is odd (where the stages before it left it); the result lands in (re, im).
+void MixedRadixFft::RunStages(size_t first_stage, float* re, float* im, float* work_re,
+                              float* work_im) const {
+  const bool odd = first_stage % 2 == 1;
+  const float* in_re = odd ? work_re : re;
+  const float* in_im = odd ? work_im : im;
+  float* out_re = odd ? re : work_re;
+  float* out_im = odd ? im : work_im;
+  for (size_t i = first_stage; i < stages_.size(); ++i) {
+    const Stage& s = stages_[i];
     const float* tr = twiddle_re_.data() + s.twiddle_at;
     const float* ti = twiddle_im_.data() + s.twiddle_at;
     switch (s.radix) {

@@ -19,12 +19,19 @@ class MixedRadixFft {
   // The inverse transform, unscaled, is Forward with the real and imaginary arrays swapped.
   void Forward(float* re, float* im, float* work_re, float* work_im) const;
 
+  // The same for an input whose first or second half is zero (its values are not read): the
+  // first stage then skips the butterflies' zero inputs.
+  enum class ZeroHalf { kFirst, kSecond };
+  void Forward(float* re, float* im, float* work_re, float* work_im, ZeroHalf zero) const;
+
  private:
   struct Stage {
     size_t radix;
     size_t span;          // points already combined before this stage (Ns)
     size_t twiddle_at;    // offset of this stage's (radix - 1) x span twiddles
   };
+
+  void RunStages(size_t first_stage, float* re, float* im, float* work_re, float* work_im) const;
 
   size_t n_;
   std::vector<Stage> stages_;

@@ -17,12 +17,16 @@ RealFft::RealFft() : half_fft_(kHalf) {
 // With z[n] = x[2n] + i x[2n+1] and Z its transform, the even and odd samples' spectra are
 // E[k] = (Z[k] + conj Z[M-k]) / 2 and O[k] = -i (Z[k] - conj Z[M-k]) / 2, and
 // X[k] = E[k] + W^k O[k], with M = kHalf and W = e^(-2 pi i / kFftSize).
-void RealFft::Forward(const std::array<float, kFftSize>& time, SplitSpectrum& freq) const {
-  for (size_t n = 0; n < kHalf; ++n) {
-    z_re_[n] = time[2 * n];
-    z_im_[n] = time[2 * n + 1];
+void RealFft::Pack(const float* samples, size_t first, size_t count) const {
+  float* re = z_re_.data() + first;
+  float* im = z_im_.data() + first;
+  for (size_t m = 0; m < count; ++m) {
+    re[m] = samples[2 * m];
+    im[m] = samples[2 * m + 1];
   }
-  half_fft_.Forward(z_re_.data(), z_im_.data(), work_re_.data(), work_im_.data());
+}
+
+void RealFft::Unpack(SplitSpectrum& freq) const {
   float* out_re = freq.re.data();
   float* out_im = freq.im.data();
   out_re[0] = z_re_[0] + z_im_[0];
@@ -38,6 +42,12 @@ void RealFft::Forward(const std::array<float, kFftSize>& time, SplitSpectrum& fr
     out_re[k] = er + (twiddle_re_[k] * or_ - twiddle_im_[k] * oi);
     out_im[k] = ei + (twiddle_re_[k] * oi + twiddle_im_[k] * or_);
   }
+}
+
+void RealFft::Forward(const std::array<float, kFftSize>& time, SplitSpectrum& freq) const {
+  Pack(time.data(), 0, kHalf);
+  half_fft_.Forward(z_re_.data(), z_im_.data(), work_re_.data(), work_im_.data());
+  Unpack(freq);
 }
 
 void RealFft::Forward(const std::array<float, kFftSize>& time, FftData& freq) const {
@@ -81,10 +91,21 @@ void RealFft::Inverse(const FftData& freq, std::array<float, kFftSize>& time) co
   Inverse(split_, time);
 }
 
+// A block of zeros is half of the half-length transform's input: its first stage skips it.
 void RealFft::ForwardPadded(const float* block, FftData& freq) const {
-  std::fill(scratch_.begin(), scratch_.begin() + kBlockSize, 0.f);
-  std::copy(block, block + kBlockSize, scratch_.begin() + kBlockSize);
-  Forward(scratch_, freq);
+  static_assert(2 * kBlockSize == kFftSize);
+  Pack(block, kHalf / 2, kHalf / 2);
+  half_fft_.Forward(z_re_.data(), z_im_.data(), work_re_.data(), work_im_.data(),
+                    MixedRadixFft::ZeroHalf::kFirst);
+  Unpack(split_);
+  split_.CopyTo(freq);
+}
+
+void RealFft::ForwardTrailingZeros(const float* block, SplitSpectrum& freq) const {
+  Pack(block, 0, kHalf / 2);
+  half_fft_.Forward(z_re_.data(), z_im_.data(), work_re_.data(), work_im_.data(),
+                    MixedRadixFft::ZeroHalf::kSecond);
+  Unpack(freq);
 }
 
 }  // namespace sonalith::aec3

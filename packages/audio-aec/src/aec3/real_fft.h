@@ -26,10 +26,17 @@ class RealFft {
   // Forward transform of [zeros(kBlockSize), block]: the spectrum the overlap-save filter
   // update and the power estimates use.
   void ForwardPadded(const float* block, FftData& freq) const;
+  // Forward transform of [block, zeros(kBlockSize)]: the constraint of the adaptive filters.
+  void ForwardTrailingZeros(const float* block, SplitSpectrum& freq) const;
 
  private:
   static constexpr size_t kHalf = kFftSize / 2;
   using Half = std::array<float, kHalf>;
+
+  // Packs samples[2m] + i samples[2m+1] for m < count into (z_re_, z_im_) from index first.
+  void Pack(const float* samples, size_t first, size_t count) const;
+  // The real spectrum from the half-length transform in (z_re_, z_im_).
+  void Unpack(SplitSpectrum& freq) const;
 
   MixedRadixFft half_fft_;
   // e^(-2 pi i k / kFftSize) for k < kHalf: combines the two half-length spectra.
@@ -37,7 +44,6 @@ class RealFft {
   Half twiddle_im_{};
   mutable Half z_re_{}, z_im_{}, work_re_{}, work_im_{};
   mutable SplitSpectrum split_{};
-  mutable std::array<float, kFftSize> scratch_{};
 };
 
 }  // namespace sonalith::aec3

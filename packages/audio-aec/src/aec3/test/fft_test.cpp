@@ -123,6 +123,40 @@ TEST(RealFftTest, PaddedForwardTransformsZerosThenBlock) {
   EXPECT_EQ(direct, from_block);
 }
 
+TEST(RealFftTest, TrailingZerosForwardTransformsBlockThenZeros) {
+  RealFft fft;
+  auto block = testing::WhiteNoise(kBlockSize, 1.f, 5);
+  std::array<float, kFftSize> padded{};
+  std::copy(block.begin(), block.end(), padded.begin());
+  SplitSpectrum direct, from_block;
+  fft.Forward(padded, direct);
+  fft.ForwardTrailingZeros(block.data(), from_block);
+  EXPECT_EQ(direct.re, from_block.re);
+  EXPECT_EQ(direct.im, from_block.im);
+}
+
+// Lengths whose first stage is not radix 4 fill the zero half and run the full transform.
+TEST(MixedRadixFftTest, HalfZeroInputMatchesZeroFilledInput) {
+  for (size_t n : {240u, 120u, 30u, 10u}) {
+    MixedRadixFft fft(n);
+    for (auto zero : {MixedRadixFft::ZeroHalf::kFirst, MixedRadixFft::ZeroHalf::kSecond}) {
+      auto re = testing::WhiteNoise(n, 1.f, 11), im = testing::WhiteNoise(n, 1.f, 12);
+      const size_t from = zero == MixedRadixFft::ZeroHalf::kFirst ? 0 : n / 2;
+      auto filled_re = re, filled_im = im;
+      std::fill_n(filled_re.begin() + from, n / 2, 0.f);
+      std::fill_n(filled_im.begin() + from, n / 2, 0.f);
+      // Garbage where the zeros are: it must not be read.
+      std::fill_n(re.begin() + from, n / 2, 1e30f);
+      std::fill_n(im.begin() + from, n / 2, -1e30f);
+      std::vector<float> work_re(n), work_im(n);
+      fft.Forward(filled_re.data(), filled_im.data(), work_re.data(), work_im.data());
+      fft.Forward(re.data(), im.data(), work_re.data(), work_im.data(), zero);
+      EXPECT_EQ(re, filled_re) << n;
+      EXPECT_EQ(im, filled_im) << n;
+    }
+  }
+}
+
 // The adaptive filters transform split spectra directly; they must get exactly what the
 // interleaved transforms give.
 TEST(RealFftTest, SplitTransformsEqualInterleavedOnes) {
