@@ -122,6 +122,31 @@ void RunStage(size_t n, size_t span, const float* tw_re, const float* tw_im, con
     }
     return;
   }
+  // The butterflies of a stage run in runs of kRun consecutive points of a sub-transform, each
+  // run one fixed-length loop: loops over a span only known at run time cost the vectoriser's
+  // set-up and remainder code for every sub-transform, which at the short spans of the early
+  // stages outweighs the butterflies.
+  constexpr size_t kRun = 4;
+  if (span == kRun) {
+    for (size_t j0 = 0; j0 < stride; j0 += kRun) {
+      const Lane l{in_re + j0, in_im + j0, stride, tw_re, tw_im, kRun, out_re + j0 * R,
+                   out_im + j0 * R};
+#pragma omp simd
+      for (size_t k = 0; k < kRun; ++k) Kernel::Run(l, k);
+    }
+    return;
+  }
+  if (span % kRun == 0) {
+    for (size_t j0 = 0; j0 < stride; j0 += span) {
+      for (size_t k0 = 0; k0 < span; k0 += kRun) {
+        const Lane l{in_re + j0 + k0, in_im + j0 + k0, stride, tw_re + k0, tw_im + k0, span,
+                     out_re + j0 * R + k0, out_im + j0 * R + k0};
+#pragma omp simd
+        for (size_t k = 0; k < kRun; ++k) Kernel::Run(l, k);
+      }
+    }
+    return;
+  }
   for (size_t j0 = 0; j0 < stride; j0 += span) {
     const Lane l{in_re + j0, in_im + j0, stride, tw_re, tw_im, span, out_re + j0 * R,
                  out_im + j0 * R};
