@@ -21,7 +21,9 @@ inline Complex RotateMinus90(Complex a) { return {a.i, -a.r}; }
 // Where one point of one butterfly comes from and goes to. The kernels below read each of their
 // R inputs at `stride` apart, twiddle input r by the r-th twiddle (the twiddles of one input
 // lie `span` apart), and write output r at r * span; plain scalars, no arrays, so that the
-// loops over k vectorise.
+// loops over k vectorise. An untwiddled lane (the first stage's, whose twiddles are all 1)
+// skips the multiplications.
+template <bool kTwiddled = true>
 struct Lane {
   const float* in_re;
   const float* in_im;
@@ -34,7 +36,7 @@ struct Lane {
 
   Complex In(size_t r, size_t k) const {
     const Complex v{in_re[k + r * stride], in_im[k + r * stride]};
-    if (r == 0) return v;
+    if (!kTwiddled || r == 0) return v;
     const float wr = tw_re[(r - 1) * span + k], wi = tw_im[(r - 1) * span + k];
     return {v.r * wr - v.i * wi, v.r * wi + v.i * wr};
   }
@@ -46,7 +48,8 @@ struct Lane {
 
 struct Radix2 {
   static constexpr size_t kRadix = 2;
-  static void Run(const Lane& l, size_t k) {
+  template <class L>
+  static void Run(const L& l, size_t k) {
     const Complex x0 = l.In(0, k), x1 = l.In(1, k);
     l.Out(0, k, x0 + x1);
     l.Out(1, k, x0 - x1);
@@ -55,7 +58,8 @@ struct Radix2 {
 
 struct Radix3 {
   static constexpr size_t kRadix = 3;
-  static void Run(const Lane& l, size_t k) {
+  template <class L>
+  static void Run(const L& l, size_t k) {
     constexpr float kCos = -0.5f;
     constexpr float kSin = 0.86602540378443865f;  // sin(2 pi / 3)
     const Complex x0 = l.In(0, k), x1 = l.In(1, k), x2 = l.In(2, k);
@@ -70,7 +74,8 @@ struct Radix3 {
 
 struct Radix4 {
   static constexpr size_t kRadix = 4;
-  static void Run(const Lane& l, size_t k) {
+  template <class L>
+  static void Run(const L& l, size_t k) {
     const Complex x0 = l.In(0, k), x1 = l.In(1, k), x2 = l.In(2, k), x3 = l.In(3, k);
     const Complex a0 = x0 + x2, a1 = x0 - x2, a2 = x1 + x3;
     const Complex a3 = RotateMinus90(x1 - x3);
@@ -83,7 +88,8 @@ struct Radix4 {
 
 struct Radix5 {
   static constexpr size_t kRadix = 5;
-  static void Run(const Lane& l, size_t k) {
+  template <class L>
+  static void Run(const L& l, size_t k) {
     constexpr float kC1 = 0.30901699437494742f;   // cos(2 pi / 5)
     constexpr float kC2 = -0.80901699437494742f;  // cos(4 pi / 5)
     constexpr float kS1 = 0.95105651629515357f;   // sin(2 pi / 5)
@@ -113,10 +119,10 @@ void RunStage(size_t n, size_t span, const float* tw_re, const float* tw_im, con
   if (span == 1) {
     // First stage: one point per sub-transform (its twiddles are all 1), so the loop runs
     // across the sub-transforms instead.
-    const Lane l{in_re, in_im, stride, tw_re, tw_im, 1, out_re, out_im};
+    const Lane<false> l{in_re, in_im, stride, tw_re, tw_im, 1, out_re, out_im};
 #pragma omp simd
     for (size_t j = 0; j < stride; ++j) {
-      Lane shifted = l;
+      Lane<false> shifted = l;
       shifted.in_re += j, shifted.in_im += j, shifted.out_re += j * R, shifted.out_im += j * R;
       Kernel::Run(shifted, 0);
     }
@@ -129,7 +135,7 @@ void RunStage(size_t n, size_t span, const float* tw_re, const float* tw_im, con
   constexpr size_t kRun = 4;
   if (span == kRun) {
     for (size_t j0 = 0; j0 < stride; j0 += kRun) {
-      const Lane l{in_re + j0, in_im + j0, stride, tw_re, tw_im, kRun, out_re + j0 * R,
+      const Lane<> l{in_re + j0, in_im + j0, stride, tw_re, tw_im, kRun, out_re + j0 * R,
                    out_im + j0 * R};
 #pragma omp simd
       for (size_t k = 0; k < kRun; ++k) Kernel::Run(l, k);
@@ -139,7 +145,7 @@ void RunStage(size_t n, size_t span, const float* tw_re, const float* tw_im, con
   if (span % kRun == 0) {
     for (size_t j0 = 0; j0 < stride; j0 += span) {
       for (size_t k0 = 0; k0 < span; k0 += kRun) {
-        const Lane l{in_re + j0 + k0, in_im + j0 + k0, stride, tw_re + k0, tw_im + k0, span,
+        const Lane<> l{in_re + j0 + k0, in_im + j0 + k0, stride, tw_re + k0, tw_im + k0, span,
                      out_re + j0 * R + k0, out_im + j0 * R + k0};
 #pragma omp simd
         for (size_t k = 0; k < kRun; ++k) Kernel::Run(l, k);
@@ -148,7 +154,7 @@ void RunStage(size_t n, size_t span, const float* tw_re, const float* tw_im, con
     return;
   }
   for (size_t j0 = 0; j0 < stride; j0 += span) {
-    const Lane l{in_re + j0, in_im + j0, stride, tw_re, tw_im, span, out_re + j0 * R,
+    const Lane<> l{in_re + j0, in_im + j0, stride, tw_re, tw_im, span, out_re + j0 * R,
                  out_im + j0 * R};
 #pragma omp simd
     for (size_t k = 0; k < span; ++k) Kernel::Run(l, k);
