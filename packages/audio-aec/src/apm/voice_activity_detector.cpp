@@ -51,8 +51,8 @@ void VoiceActivityDetector::Decimate(std::span<const float> frame) {
   std::copy(history_.begin() + kFrame, history_.end(), history_.begin());
   float* out = history_.data() + kHistory - kFrame;
   State s = state_;
-  size_t i = 0;
-  for (size_t j = 0; j < kFrame && i + kDecimation <= frame.size(); ++j, i += kDecimation) {
+  size_t i = 0, j = 0;
+  for (; j < kFrame && i + kDecimation <= frame.size(); ++j, i += kDecimation) {
     // The inputs' share does not depend on the state, so it is summed apart (in two halves):
     // only the state's share waits for the previous group.
     static_assert(kDecimation % 2 == 0);
@@ -70,8 +70,9 @@ void VoiceActivityDetector::Decimate(std::span<const float> frame) {
     for (size_t r = 0; r < kOrder; ++r) s[r] = next[r] + (drive_even[r] + drive_odd[r]);
     out[j] = s[1];
   }
-  // Samples beyond the kept ones only move the low-passes.
-  for (; i < frame.size(); ++i) {
+  // A frame shorter than kFrame groups ends in a part of a group, which only moves the
+  // low-passes; past kFrame groups nothing is read.
+  for (; j < kFrame && i < frame.size(); ++i) {
     s[0] += kLowpassCoefficient * (frame[i] - s[0]);
     s[1] += kLowpassCoefficient * (s[0] - s[1]);
   }

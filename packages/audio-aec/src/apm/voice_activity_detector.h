@@ -13,10 +13,10 @@ namespace sonalith::apm {
 // decision across the dips between the voiced parts of a word.
 class VoiceActivityDetector {
  public:
-  // Returns the speech probability of the frame, in [0, 1]. level_dbfs is the frame's mean
-  // power in dB below full scale (the caller has it already).
   VoiceActivityDetector();
 
+  // Returns the speech probability of the frame, in [0, 1]. level_dbfs is the frame's mean
+  // power in dB below full scale (the caller has it already).
   float Process(std::span<const float> frame, float level_dbfs, float noise_level_dbfs);
   float periodicity() const { return periodicity_; }
 
