@@ -9,7 +9,7 @@ namespace {
 // The minimum of a smoothed noise power lies below its mean; the floor is raised towards the
 // mean by a factor per level: the gentle levels lean towards keeping speech, the strong ones
 // towards removing noise.
-constexpr float kNoiseBias[4] = {1.2f, 1.4f, 2.f, 2.f};
+constexpr float kNoiseBias[4] = {1.2f, 1.4f, 2.f, 2.6f};
 constexpr float kPowerSmoothing = 0.3f;
 // Decision-directed estimate of each bin's speech-to-noise ratio: mostly the speech the last
 // block kept, a little the excess of this block's power over the noise. It follows speech
