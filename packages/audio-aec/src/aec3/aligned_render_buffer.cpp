@@ -37,10 +37,11 @@ void AlignedRenderBuffer::Transform(size_t blocks_back, SplitSpectrum& out, Spec
 }
 
 void AlignedRenderBuffer::Insert(const float* block, const RealFft& fft) {
-  for (size_t i = 0; i < kBlockSize; ++i) {
-    time_[time_write_] = block[i];
-    time_write_ = time_write_ + 1 == time_.size() ? 0 : time_write_ + 1;
-  }
+  // The ring wraps at most once inside a block: one or two runs.
+  const size_t first = std::min(kBlockSize, time_.size() - time_write_);
+  std::copy_n(block, first, time_.begin() + time_write_);
+  std::copy_n(block + first, kBlockSize - first, time_.begin());
+  time_write_ = (time_write_ + kBlockSize) % time_.size();
   newest_ = newest_ == 0 ? num_partitions_ - 1 : newest_ - 1;
   Transform(0, spectra_[newest_], power_[newest_], fft);
   size_t back = delay_blocks_ * kBlockSize;
