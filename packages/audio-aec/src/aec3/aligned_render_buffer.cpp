@@ -68,10 +68,19 @@ const Spectrum& AlignedRenderBuffer::power(size_t partition) const {
 }
 
 void AlignedRenderBuffer::SumPower(size_t num_partitions, Spectrum& power) const {
+  // Two partitions per pass halve the passes over the sum.
   power.fill(0.f);
-  for (size_t p = 0; p < num_partitions; ++p) {
-    const Spectrum& part = this->power(p);
-    for (size_t k = 0; k < kFftBins; ++k) power[k] += part[k];
+  size_t p = 0;
+  for (; p + 2 <= num_partitions; p += 2) {
+    const float* a = this->power(p).data();
+    const float* b = this->power(p + 1).data();
+#pragma omp simd
+    for (size_t k = 0; k < kFftBins; ++k) power[k] += a[k] + b[k];
+  }
+  for (; p < num_partitions; ++p) {
+    const float* a = this->power(p).data();
+#pragma omp simd
+    for (size_t k = 0; k < kFftBins; ++k) power[k] += a[k];
   }
 }
 
