@@ -37,10 +37,11 @@ void AlignedRenderBuffer::Transform(size_t blocks_back, SplitSpectrum& out, Spec
 }
 
 void AlignedRenderBuffer::Insert(const float* block, const RealFft& fft) {
-  for (size_t i = 0; i < kBlockSize; ++i) {
-    time_[time_write_] = block[i];
-    time_write_ = time_write_ + 1 == time_.size() ? 0 : time_write_ + 1;
-  }
+  // The ring wraps at most once inside a block: one or two runs.
+  const size_t first = std::min(kBlockSize, time_.size() - time_write_);
+  std::copy_n(block, first, time_.begin() + time_write_);
+  std::copy_n(block + first, kBlockSize - first, time_.begin());
+  time_write_ = (time_write_ + kBlockSize) % time_.size();
   newest_ = newest_ == 0 ? num_partitions_ - 1 : newest_ - 1;
   Transform(0, spectra_[newest_], power_[newest_], fft);
   size_t back = delay_blocks_ * kBlockSize;
@@ -67,10 +68,19 @@ const Spectrum& AlignedRenderBuffer::power(size_t partition) const {
 }
 
 void AlignedRenderBuffer::SumPower(size_t num_partitions, Spectrum& power) const {
+  // Two partitions per pass halve the passes over the sum.
   power.fill(0.f);
-  for (size_t p = 0; p < num_partitions; ++p) {
-    const Spectrum& part = this->power(p);
-    for (size_t k = 0; k < kFftBins; ++k) power[k] += part[k];
+  size_t p = 0;
+  for (; p + 2 <= num_partitions; p += 2) {
+    const float* a = this->power(p).data();
+    const float* b = this->power(p + 1).data();
+#pragma omp simd
+    for (size_t k = 0; k < kFftBins; ++k) power[k] += a[k] + b[k];
+  }
+  for (; p < num_partitions; ++p) {
+    const float* a = this->power(p).data();
+#pragma omp simd
+    for (size_t k = 0; k < kFftBins; ++k) power[k] += a[k];
   }
 }
 

@@ -19,22 +19,45 @@ constexpr float kRepeatShare = 0.8f;
 // before it; a single running sum would make every tap wait on the previous one's addition.
 constexpr size_t kPartialSums = 16;
 
-float Dot(const float* a, const float* b, size_t n) {
-  float partial[kPartialSums] = {};
+// Returns h . x and stores x . x in energy, in one pass.
+float DotAndEnergy(const float* h, const float* x, size_t n, float& energy) {
+  float dot[kPartialSums] = {}, square[kPartialSums] = {};
   size_t j = 0;
   for (; j + kPartialSums <= n; j += kPartialSums) {
 #pragma omp simd
-    for (size_t l = 0; l < kPartialSums; ++l) partial[l] += a[j + l] * b[j + l];
+    for (size_t l = 0; l < kPartialSums; ++l) {
+      dot[l] += h[j + l] * x[j + l];
+      square[l] += x[j + l] * x[j + l];
+    }
   }
-  float sum = 0.f;
-  for (; j < n; ++j) sum += a[j] * b[j];
-  for (float p : partial) sum += p;
-  return sum;
+  float dot_sum = 0.f, square_sum = 0.f;
+  for (; j < n; ++j) {
+    dot_sum += h[j] * x[j];
+    square_sum += x[j] * x[j];
+  }
+  for (size_t l = 0; l < kPartialSums; ++l) {
+    dot_sum += dot[l];
+    square_sum += square[l];
+  }
+  energy = square_sum;
+  return dot_sum;
 }
 
-void Adapt(float* h, float gain, const float* x, size_t n) {
+// The taps of an NLMS filter jitter from update to update; their power averaged over about
+// 25 ms of render shows the response's shape.
+void SmoothPower(const float* h, float* power, size_t n) {
 #pragma omp simd
-  for (size_t j = 0; j < n; ++j) h[j] += gain * x[j];
+  for (size_t j = 0; j < n; ++j) power[j] += kTapPowerSmoothing * (h[j] * h[j] - power[j]);
+}
+
+// h += gain * x, then the smoothing of the taps' power, in one pass.
+void AdaptAndSmoothPower(float* h, float gain, const float* x, float* power, size_t n) {
+#pragma omp simd
+  for (size_t j = 0; j < n; ++j) {
+    const float adapted = h[j] + gain * x[j];
+    h[j] = adapted;
+    power[j] += kTapPowerSmoothing * (adapted * adapted - power[j]);
+  }
 }
 
 // h += gain * x, and returns the adapted filter's prediction from next_x.
@@ -101,10 +124,10 @@ void MatchedFilter::Update(const float* capture, size_t n, bool render_active) {
     // Render samples appended after capture sample i belong to later capture samples: the
     // window of sample i lies n - 1 - i samples back, and tap j holds lag f * hop_ + j.
     const float* x = RenderWindow(n - 1 + f * hop_);
-    float prediction = Dot(h, x, filter_length_);
     // The window moves one sample newer per capture sample: its energy gains the new sample
     // and loses the one that left. Summed afresh once per update, so rounding cannot drift.
-    float energy = Dot(x, x, filter_length_);
+    float energy = 0.f;
+    float prediction = DotAndEnergy(h, x, filter_length_, energy);
     float& explained = error_reduction_[f];
     for (size_t i = 0; i < n; ++i, --x) {
       if (i > 0) {
@@ -117,17 +140,13 @@ void MatchedFilter::Update(const float* capture, size_t n, bool render_active) {
       if (i + 1 < n) {
         prediction = AdaptAndPredict(h, gain, x, x - 1, filter_length_);
       } else {
-        Adapt(h, gain, x, filter_length_);
+        AdaptAndSmoothPower(h, gain, x, tap_power_.data() + f * filter_length_, filter_length_);
       }
     }
     window_energy_[f] = energy;
   }
-  // The taps of an NLMS filter jitter from update to update; their power averaged over about
-  // 25 ms of render shows the response's shape.
-#pragma omp simd
-  for (size_t j = 0; j < taps_.size(); ++j) {
-    tap_power_[j] += kTapPowerSmoothing * (taps_[j] * taps_[j] - tap_power_[j]);
-  }
+  // Without capture samples no pass ran to smooth the taps' power.
+  if (n == 0) SmoothPower(taps_.data(), tap_power_.data(), taps_.size());
 }
 
 float MatchedFilter::OnsetLag(size_t filter, float onset_share) const {

@@ -224,9 +224,11 @@ void MixedRadixFft::Forward(float* re, float* im, float* work_re, float* work_im
 void MixedRadixFft::Forward(float* re, float* im, float* work_re, float* work_im,
                             ZeroHalf zero) const {
   if (stages_.front().radix != 4) {
+    // The first half is [0, n / 2), the second [n / 2, n).
     const size_t from = zero == ZeroHalf::kFirst ? 0 : n_ / 2;
-    std::fill_n(re + from, n_ / 2, 0.f);
-    std::fill_n(im + from, n_ / 2, 0.f);
+    const size_t count = zero == ZeroHalf::kFirst ? n_ / 2 : n_ - n_ / 2;
+    std::fill_n(re + from, count, 0.f);
+    std::fill_n(im + from, count, 0.f);
     RunStages(0, re, im, work_re, work_im);
     return;
   }

@@ -19,8 +19,8 @@ class MixedRadixFft {
   // The inverse transform, unscaled, is Forward with the real and imaginary arrays swapped.
   void Forward(float* re, float* im, float* work_re, float* work_im) const;
 
-  // The same for an input whose first or second half is zero (its values are not read): the
-  // first stage then skips the butterflies' zero inputs.
+  // The same for an input whose first half [0, n / 2) or second half [n / 2, n) is zero (its
+  // values are not read): a radix-4 first stage then skips the butterflies' zero inputs.
   enum class ZeroHalf { kFirst, kSecond };
   void Forward(float* re, float* im, float* work_re, float* work_im, ZeroHalf zero) const;
 

@@ -26,6 +26,9 @@ void RealFft::Pack(const float* samples, size_t first, size_t count) const {
   }
 }
 
+// Bins k and kHalf - k read the same two values of Z and share their even and odd parts (up to
+// sign), so each iteration computes both: the same operations as one bin at a time, fewer of
+// them. The middle bin, its own partner, runs alone.
 void RealFft::Unpack(SplitSpectrum& freq) const {
   float* out_re = freq.re.data();
   float* out_im = freq.im.data();
@@ -33,15 +36,26 @@ void RealFft::Unpack(SplitSpectrum& freq) const {
   out_im[0] = 0.f;
   out_re[kHalf] = z_re_[0] - z_im_[0];
   out_im[kHalf] = 0.f;
+  static_assert(kHalf % 2 == 0);
+  constexpr size_t kMiddle = kHalf / 2;
 #pragma omp simd
-  for (size_t k = 1; k < kHalf; ++k) {
+  for (size_t k = 1; k < kMiddle; ++k) {
+    const size_t q = kHalf - k;
     const float ar = z_re_[k], ai = z_im_[k];
-    const float br = z_re_[kHalf - k], bi = -z_im_[kHalf - k];
+    const float br = z_re_[q], bi = -z_im_[q];
     const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
     const float or_ = 0.5f * (ai - bi), oi = -0.5f * (ar - br);
     out_re[k] = er + (twiddle_re_[k] * or_ - twiddle_im_[k] * oi);
     out_im[k] = ei + (twiddle_re_[k] * oi + twiddle_im_[k] * or_);
+    // Bin q: its even part is (er, -ei), its odd part (or_, -oi).
+    out_re[q] = er + (twiddle_re_[q] * or_ + twiddle_im_[q] * oi);
+    out_im[q] = (twiddle_im_[q] * or_ - twiddle_re_[q] * oi) - ei;
   }
+  const float middle_re = z_re_[kMiddle], middle_im = z_im_[kMiddle];
+  const float er = 0.5f * (middle_re + middle_re), ei = 0.5f * (middle_im - middle_im);
+  const float or_ = 0.5f * (middle_im + middle_im), oi = -0.5f * (middle_re - middle_re);
+  out_re[kMiddle] = er + (twiddle_re_[kMiddle] * or_ - twiddle_im_[kMiddle] * oi);
+  out_im[kMiddle] = ei + (twiddle_re_[kMiddle] * oi + twiddle_im_[kMiddle] * or_);
 }
 
 void RealFft::Forward(const std::array<float, kFftSize>& time, SplitSpectrum& freq) const {
@@ -66,10 +80,13 @@ void RealFft::Inverse(const SplitSpectrum& freq, std::array<float, kFftSize>& ti
   // Bin 0 pairs with bin kHalf; the imaginary parts of both are taken as zero.
   z_re_[0] = in_re[0] + last_re;
   z_im_[0] = in_re[0] - last_re;
+  // As in the forward transform, k and kHalf - k share their sums and differences.
+  constexpr size_t kMiddle = kHalf / 2;
 #pragma omp simd
-  for (size_t k = 1; k < kHalf; ++k) {
+  for (size_t k = 1; k < kMiddle; ++k) {
+    const size_t q = kHalf - k;
     const float ar = in_re[k], ai = in_im[k];
-    const float br = in_re[kHalf - k], bi = -in_im[kHalf - k];
+    const float br = in_re[q], bi = -in_im[q];
     const float er = ar + br, ei = ai + bi;
     const float dr = ar - br, di = ai - bi;
     // (dr + i di) * conj(W^k)
@@ -77,6 +94,20 @@ void RealFft::Inverse(const SplitSpectrum& freq, std::array<float, kFftSize>& ti
     const float oi = di * twiddle_re_[k] - dr * twiddle_im_[k];
     z_re_[k] = er - oi;
     z_im_[k] = ei + or_;
+    // Index q: sums (er, -ei), differences (-dr, di).
+    const float or_q = di * twiddle_im_[q] - dr * twiddle_re_[q];
+    const float oi_q = di * twiddle_re_[q] + dr * twiddle_im_[q];
+    z_re_[q] = er - oi_q;
+    z_im_[q] = or_q - ei;
+  }
+  {
+    const float middle_re = in_re[kMiddle], middle_im = in_im[kMiddle];
+    const float er = middle_re + middle_re, ei = middle_im - middle_im;
+    const float dr = middle_re - middle_re, di = middle_im + middle_im;
+    const float or_ = dr * twiddle_re_[kMiddle] + di * twiddle_im_[kMiddle];
+    const float oi = di * twiddle_re_[kMiddle] - dr * twiddle_im_[kMiddle];
+    z_re_[kMiddle] = er - oi;
+    z_im_[kMiddle] = ei + or_;
   }
   half_fft_.Forward(z_im_.data(), z_re_.data(), work_im_.data(), work_re_.data());
   constexpr float kNorm = 1.f / kFftSize;

@@ -42,8 +42,10 @@ void NoiseSuppressor::Process(std::span<float> frame) {
   for (size_t b = 0; b + kBlockSize <= frame.size(); b += kBlockSize) {
     float* block = frame.data() + b;
     synthesis_.Analyze(block, fft_, spectrum_);
+#pragma omp simd
     for (size_t k = 0; k < kFftBins; ++k) {
-      power_[k] += kPowerSmoothing * (std::norm(spectrum_[k]) - power_[k]);
+      bin_power_[k] = std::norm(spectrum_[k]);
+      power_[k] += kPowerSmoothing * (bin_power_[k] - power_[k]);
     }
     noise_.Update(power_);
     const aec3::Spectrum& noise = noise_.noise();
@@ -53,13 +55,12 @@ void NoiseSuppressor::Process(std::span<float> frame) {
 #pragma omp simd
     for (size_t k = 0; k < kFftBins; ++k) {
       const float n = noise_bias_ * noise[k] + 1e-12f;
-      const float p = std::norm(spectrum_[k]);
+      const float p = bin_power_[k];
       const float above = p / n - 1.f;
       const float excess = above < 0.f ? 0.f : above;
       const float ratio =
           kDecisionDirected * kept_[k] / n + (1.f - kDecisionDirected) * excess;
       gain_[k] = ratio / (1.f + ratio);
-      bin_power_[k] = p;
     }
     if (speech_gain_exponent_ < 1.f) {
       for (size_t k = 0; k < kFftBins; ++k) {

@@ -137,17 +137,18 @@ TEST(RealFftTest, TrailingZerosForwardTransformsBlockThenZeros) {
 
 // Lengths whose first stage is not radix 4 fill the zero half and run the full transform.
 TEST(MixedRadixFftTest, HalfZeroInputMatchesZeroFilledInput) {
-  for (size_t n : {240u, 120u, 30u, 10u}) {
+  for (size_t n : {240u, 120u, 30u, 15u, 10u}) {
     MixedRadixFft fft(n);
     for (auto zero : {MixedRadixFft::ZeroHalf::kFirst, MixedRadixFft::ZeroHalf::kSecond}) {
       auto re = testing::WhiteNoise(n, 1.f, 11), im = testing::WhiteNoise(n, 1.f, 12);
-      const size_t from = zero == MixedRadixFft::ZeroHalf::kFirst ? 0 : n / 2;
+      const bool first = zero == MixedRadixFft::ZeroHalf::kFirst;
+      const size_t from = first ? 0 : n / 2, count = first ? n / 2 : n - n / 2;
       auto filled_re = re, filled_im = im;
-      std::fill_n(filled_re.begin() + from, n / 2, 0.f);
-      std::fill_n(filled_im.begin() + from, n / 2, 0.f);
+      std::fill_n(filled_re.begin() + from, count, 0.f);
+      std::fill_n(filled_im.begin() + from, count, 0.f);
       // Garbage where the zeros are: it must not be read.
-      std::fill_n(re.begin() + from, n / 2, 1e30f);
-      std::fill_n(im.begin() + from, n / 2, -1e30f);
+      std::fill_n(re.begin() + from, count, 1e30f);
+      std::fill_n(im.begin() + from, count, -1e30f);
       std::vector<float> work_re(n), work_im(n);
       fft.Forward(filled_re.data(), filled_im.data(), work_re.data(), work_im.data());
       fft.Forward(re.data(), im.data(), work_re.data(), work_im.data(), zero);
