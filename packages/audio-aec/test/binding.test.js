@@ -4,9 +4,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { Worker } = require('node:worker_threads');
 const { outDir } = require('../../../scripts/testing/out-dir.js');
 const { sonalith, sonalithPath } = require('./load-sonalith.js');
+const { workerReply } = require('./worker_reply.js');
 
 const m = sonalith();
 
@@ -142,11 +142,7 @@ test('each Worker environment builds its own exports', async () => {
     const limiter = new m.PeakLimiterNode(0, 50);
     parentPort.postMessage(Array.from(limiter.process(new Float32Array([2, 0.5]), 48000)));
   `;
-  const worker = new Worker(source, { eval: true, workerData: sonalithPath() });
-  const [message] = await Promise.all([
-    new Promise((resolve, reject) => { worker.once('message', resolve); worker.once('error', reject); }),
-    new Promise((resolve) => worker.once('exit', resolve)),
-  ]);
+  const message = await workerReply(source, sonalithPath());
   assert.equal(message[0], 1);
   assert.ok(message[1] < 0.5);
 });

@@ -2,8 +2,8 @@
 // setCurrentThreadRealtime through Node: the policy lands on the calling thread, in timebase ticks.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { Worker } = require('node:worker_threads');
 const { sonalith, sonalithPath } = require('./load-sonalith.js');
+const { workerReply } = require('./worker_reply.js');
 const { loadHost, hostPath } = require('../../../platform/host/test/load-host.js');
 
 const m = sonalith();
@@ -68,11 +68,7 @@ test('only the calling thread is promoted', async () => {
     parentPort.postMessage({ result, policy: host.mach.threadPolicy(), references: host.mach.threadPortReferences() });
   `;
   host.mach.setTimebase(125, 3);
-  const worker = new Worker(source, { eval: true, workerData: { host: hostPath, sonalith: sonalithPath() } });
-  const [reply] = await Promise.all([
-    new Promise((resolve, reject) => { worker.once('message', resolve); worker.once('error', reject); }),
-    new Promise((resolve) => worker.once('exit', resolve)),
-  ]);
+  const reply = await workerReply(source, { host: hostPath, sonalith: sonalithPath() });
   assert.equal(reply.result.granted, true);
   assert.equal(reply.policy.period, 240000);
   assert.equal(reply.references, 0);

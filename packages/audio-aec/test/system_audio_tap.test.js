@@ -4,6 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { Worker } = require('node:worker_threads');
 const { sonalith, sonalithPath } = require('./load-sonalith.js');
+const { workerReply } = require('./worker_reply.js');
 const { loadHost } = require('../../../platform/host/test/load-host.js');
 const { raceWorkers } = require('./tap_race.js');
 
@@ -181,11 +182,7 @@ test('a tap made in one Worker is the same tap in every environment', async () =
     const { SystemAudioTap } = require(workerData);
     parentPort.postMessage(SystemAudioTap.create());
   `;
-  const worker = new Worker(source, { eval: true, workerData: sonalithPath() });
-  const [uid] = await Promise.all([
-    new Promise((resolve, reject) => { worker.once('message', resolve); worker.once('error', reject); }),
-    new Promise((resolve) => worker.once('exit', resolve)),
-  ]);
+  const uid = await workerReply(source, sonalithPath());
   // The Worker is gone; its device outlives it until destroy.
   assert.equal(SystemAudioTap.isOpen(), true);
   assert.equal(host.audio.aggregates()[0].uid, uid);
