@@ -29,7 +29,7 @@ test('setProcessing with something that is not an object fails with ObjectExpect
   assert.equal(node.setProcessing({ noiseSuppression: false, autoGainControl: false }), false);
 });
 
-test('constructing the class without a constructor fails with a code', { skip: !m.SystemAudioTap }, () => {
+test('constructing the class without a constructor fails with a code', () => {
   assert.throws(() => new m.SystemAudioTap(), {
     message: 'Class contains no `constructor`, can not new it!',
     code: 'GenericFailure',

@@ -31,11 +31,6 @@ function expectNothingLeft(devices = 0) {
   assert.equal(counts.tapDescriptions, 0);
 }
 
-function addMicrophone(details) {
-  const id = host.audio.addDevice(details);
-  return id;
-}
-
 test.beforeEach(() => {
   SystemAudioTap.destroy();
   host.reset();
@@ -67,7 +62,7 @@ test('a system tap is created, found in the system and destroyed', () => {
 });
 
 test('one tap per process, whichever kind is open or asked for', () => {
-  host.audio.setDefaultInput(addMicrophone({ uid: 'mic', name: 'Mic', inputChannels: [1] }));
+  host.audio.setDefaultInput(host.audio.addDevice({ uid: 'mic', name: 'Mic', inputChannels: [1] }));
   const uid = SystemAudioTap.create();
   throwsWith(() => SystemAudioTap.create(), 'a system audio tap is already open');
   throwsWith(() => SystemAudioTap.createCombined(), 'AlreadyOpen');
@@ -80,8 +75,8 @@ test('one tap per process, whichever kind is open or asked for', () => {
 });
 
 test('the combined tap takes the default input when no hint is given', () => {
-  addMicrophone({ uid: 'builtin', name: 'Built-in Microphone', inputChannels: [1] });
-  const usb = addMicrophone({ uid: 'usb', name: 'USB Audio Device', inputChannels: [1, 2] });
+  host.audio.addDevice({ uid: 'builtin', name: 'Built-in Microphone', inputChannels: [1] });
+  const usb = host.audio.addDevice({ uid: 'usb', name: 'USB Audio Device', inputChannels: [1, 2] });
   host.audio.setDefaultInput(usb);
   for (const args of [[], [undefined], [null], ['']]) {
     const result = SystemAudioTap.createCombined(...args);
@@ -101,10 +96,10 @@ test('the combined tap takes the default input when no hint is given', () => {
 });
 
 test('a hint chooses the input device by containment, case ignored', () => {
-  addMicrophone({ uid: 'nameless', name: '', inputChannels: [1] });
-  addMicrophone({ uid: 'speakers', name: 'USB Speakers', outputChannels: [2] });
-  const builtin = addMicrophone({ uid: 'builtin', name: 'MacBook Pro Microphone', inputChannels: [1] });
-  addMicrophone({ uid: 'usb', name: 'USB Audio Device', inputChannels: [2] });
+  host.audio.addDevice({ uid: 'nameless', name: '', inputChannels: [1] });
+  host.audio.addDevice({ uid: 'speakers', name: 'USB Speakers', outputChannels: [2] });
+  const builtin = host.audio.addDevice({ uid: 'builtin', name: 'MacBook Pro Microphone', inputChannels: [1] });
+  host.audio.addDevice({ uid: 'usb', name: 'USB Audio Device', inputChannels: [2] });
   host.audio.setDefaultInput(builtin);
   const cases = [
     ['usb', 'usb', 2],
@@ -124,20 +119,20 @@ test('a hint chooses the input device by containment, case ignored', () => {
 
 test('without a usable microphone the combined tap is NoMicrophone', () => {
   throwsWith(() => SystemAudioTap.createCombined(), 'NoMicrophone');
-  const speakers = addMicrophone({ uid: 'speakers', name: 'Speakers', outputChannels: [2] });
+  const speakers = host.audio.addDevice({ uid: 'speakers', name: 'Speakers', outputChannels: [2] });
   host.audio.setDefaultInput(speakers);
   throwsWith(() => SystemAudioTap.createCombined(), 'NoMicrophone');
   expectNothingLeft(1);
 });
 
 test('a hint that is not a string is a conversion error and creates nothing', () => {
-  host.audio.setDefaultInput(addMicrophone({ uid: 'mic', name: 'Mic', inputChannels: [1] }));
+  host.audio.setDefaultInput(host.audio.addDevice({ uid: 'mic', name: 'Mic', inputChannels: [1] }));
   assert.throws(() => SystemAudioTap.createCombined(42), (err) => err.code === 'StringExpected');
   expectNothingLeft(1);
 });
 
 test('CoreAudio statuses pass through by number', () => {
-  host.audio.setDefaultInput(addMicrophone({ uid: 'mic', name: 'Mic', inputChannels: [1] }));
+  host.audio.setDefaultInput(host.audio.addDevice({ uid: 'mic', name: 'Mic', inputChannels: [1] }));
   const cases = [
     ['AudioHardwareCreateProcessTap', -50, 'core audio refused the tap: -50', 'CoreAudio(-50)'],
     ['AudioHardwareCreateAggregateDevice', 1852797029, 'core audio refused the tap: 1852797029',
@@ -239,7 +234,7 @@ for (const workers of [2, 4, 8]) {
 }
 
 test('create and destroy cycles leave nothing alive', () => {
-  host.audio.setDefaultInput(addMicrophone({ uid: 'mic', name: 'Mic', inputChannels: [2] }));
+  host.audio.setDefaultInput(host.audio.addDevice({ uid: 'mic', name: 'Mic', inputChannels: [2] }));
   const liveBefore = host.cfLiveCount();
   for (let i = 0; i < 200; ++i) {
     SystemAudioTap.create();
