@@ -24,15 +24,10 @@ class MatchedFilter {
   // filter's noise where the sound arrives. Negative when the response repeats itself (a
   // periodic render), which leaves the delay ambiguous.
   float OnsetLag(size_t filter, float onset_share) const;
-  size_t num_filters() const { return num_filters_; }
   // Peak normalised autocorrelation of the newest `window` render samples over lags
-  // [min_lag, max_lag]: near 1 for a render that repeats itself exactly.
-  float RenderPeriodicity(size_t window, size_t min_lag, size_t max_lag) const {
-    return RenderSimilarity(window, min_lag, max_lag);
-  }
-  // The same over lags [min_lag, max_lag], any of which the ring holds.
+  // [min_lag, max_lag], any of which the ring holds: near 1 for a render that repeats itself
+  // exactly (over pitch lags, a periodic render).
   float RenderSimilarity(size_t window, size_t min_lag, size_t max_lag) const;
-  size_t hop() const { return hop_; }
   // Capture energy explained by filter f over the last update, and the capture energy.
   float error_reduction(size_t f) const { return error_reduction_[f]; }
   float capture_energy() const { return capture_energy_; }

@@ -119,7 +119,7 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   // from a clearly aperiodic render: a long steady vowel lets a lag whole pitch periods away
   // win for a while, and the candidate keeps its repeats until the render changes.
   const float periodicity =
-      filter_.RenderPeriodicity(kPeriodicityWindow, kMinPitchLag, kMaxPitchLag);
+      filter_.RenderSimilarity(kPeriodicityWindow, kMinPitchLag, kMaxPitchLag);
   if (!delay_samples_ && periodicity > kPeriodic) {
     repeats_ = 0;
     return;
