@@ -7,10 +7,11 @@
 namespace sonalith::apm {
 
 // Tells voiced speech from noise, noise bursts and comfort noise, one 10 ms frame of 48 kHz at
-// a time, from features that a level threshold cannot give: the periodicity of the frame at
-// voice pitch (a normalised autocorrelation peak between 2.5 and 16 ms), its share of energy in
-// the voice band, and how far it stands above the noise floor. A short hangover carries the
-// decision across the dips between the voiced parts of a word.
+// a time, from what a level threshold cannot give: the periodicity of the frame at voice pitch
+// (a normalised autocorrelation peak between 2.5 and 16 ms, of the frame low-passed to the
+// voice band and decimated to 8 kHz), how far it stands above the noise floor, and whether the
+// pitch holds for several frames in a row. A short hangover carries the decision across the
+// dips between the voiced parts of a word.
 class VoiceActivityDetector {
  public:
   VoiceActivityDetector();
