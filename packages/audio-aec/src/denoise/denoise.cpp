@@ -39,10 +39,6 @@ void Denoise::process(std::span<float> samples) {
   }
 }
 
-}  // namespace sonalith
-
-namespace sonalith {
-
 std::size_t Denoise::footprint_bytes() { return sizeof(Denoise) + static_cast<std::size_t>(rnnoise_get_size()); }
 
 }  // namespace sonalith
