@@ -56,12 +56,17 @@ bool NearEndHeard(const Scenario& s, size_t w) {
   return Power(s.near_end, from, w + kWindow) > 0;
 }
 
+// The window starting at w holds echo and no near end: where echo reduction is measured.
+bool EchoAlone(const Scenario& s, size_t w) {
+  return Power(s.echo, w, w + kWindow) >= ActiveEcho(s) && !NearEndHeard(s, w);
+}
+
 // Echo reduction of the whole output over the windows of [from, to) where echo is present and
 // the near end silent: what a listener at the far end hears, suppression included.
 double Erle(const Scenario& s, const std::vector<float>& out, size_t from, size_t to) {
   double mic = 0, res = 0;
   for (size_t w = from; w + kWindow <= to; w += kWindow) {
-    if (Power(s.echo, w, w + kWindow) < ActiveEcho(s) || NearEndHeard(s, w)) continue;
+    if (!EchoAlone(s, w)) continue;
     mic += Power(s.mic, w, w + kWindow);
     res += Power(out, w, w + kWindow);
   }
@@ -73,7 +78,7 @@ double ReportedErle(const Scenario& s, const RunOutput& r, size_t from, size_t t
   double sum = 0;
   int count = 0;
   for (size_t w = from; w + kWindow <= to; w += kWindow) {
-    if (Power(s.echo, w, w + kWindow) < ActiveEcho(s) || NearEndHeard(s, w)) continue;
+    if (!EchoAlone(s, w)) continue;
     for (size_t f = w / kFrame; f < (w + kWindow) / kFrame && f < r.erle_db_per_frame.size(); ++f) {
       if (std::isnan(r.erle_db_per_frame[f])) continue;
       sum += r.erle_db_per_frame[f];
@@ -95,8 +100,6 @@ double ConvergenceTime(const Scenario& s, const std::vector<float>& out, size_t 
   return NAN;
 }
 
-// Seconds from `from` until the echo reduction over the next second comes within 3 dB of the
-// reduction over the file's final two seconds (the steady state), in steps of 100 ms.
 // Seconds after `from` until the reported delay comes within 8 ms of the delay at the end and
 // stays there.
 double DelayLockTime(const Scenario& s, const RunOutput& r, size_t from) {
@@ -110,6 +113,8 @@ double DelayLockTime(const Scenario& s, const RunOutput& r, size_t from) {
   return first == frames ? NAN : static_cast<double>(first * kFrame - from) / kRateHz;
 }
 
+// Seconds from `from` until the echo reduction over the next second comes within 3 dB of the
+// reduction over the file's final two seconds (the steady state), in steps of 100 ms.
 double ReconvergenceTime(const Scenario& s, const std::vector<float>& out, size_t from) {
   const size_t n = out.size();
   const double steady = Erle(s, out, n - 2 * kRateHz, n);

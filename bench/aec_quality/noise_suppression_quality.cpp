@@ -74,8 +74,12 @@ Result Measure(const std::vector<float>& clean, const std::vector<float>& noisy,
   r.noise_removed_db = noise_segments ? 10 * std::log10(noise_in / (noise_out + 1e-20)) : NAN;
   // The output's speech segments still hold the noise that is left: taken out by power.
   const double residual_noise = noise_segments ? noise_out / noise_segments : 0;
-  const double speech_kept = std::max(speech_out / speech_segments - residual_noise, 1e-20);
-  r.speech_change_db = 10 * std::log10(speech_kept / (speech / speech_segments));
+  if (speech_segments) {
+    const double speech_kept = std::max(speech_out / speech_segments - residual_noise, 1e-20);
+    r.speech_change_db = 10 * std::log10(speech_kept / (speech / speech_segments));
+  } else {
+    r.speech_change_db = NAN;
+  }
   r.snr_in_db = speech_segments ? snr_in / speech_segments : NAN;
   r.snr_out_db = speech_segments ? snr_out / speech_segments : NAN;
   r.us_per_frame = std::chrono::duration<double, std::micro>(busy).count() / frames;
@@ -102,7 +106,6 @@ void EvaluateNoiseSuppression() {
               RecordedSpeechAvailable() ? "recorded" : "speech-like (recordings missing)");
   std::printf("%-11s %5s %-9s %9s %9s %9s %9s %8s\n", "noise", "snr", "level", "removed",
               "speech", "segsnr_in", "segsnr", "us/frm");
-  const double speech_power = Power(speech, 0, n);
   for (const Noise& noise : noises) {
     const double noise_power = Power(noise.samples, 0, n);
     for (int snr_db : {0, 5, 10, 15, 20}) {
@@ -120,7 +123,6 @@ void EvaluateNoiseSuppression() {
       }
     }
   }
-  (void)speech_power;
 }
 
 }  // namespace aec_quality

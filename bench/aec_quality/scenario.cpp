@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
-
 #include <filesystem>
 #include <iterator>
+#include <numbers>
 
 #include <kiss_fftr.h>
 
@@ -168,17 +167,16 @@ std::vector<float> NoiseBursts(size_t n, uint32_t seed) {
 // Scales x so that its 20 ms windows with sound (within 30 dB of the loudest) have rms_dbfs.
 void NormalizeActive(std::vector<float>& x, float rms_dbfs) {
   const size_t w = kRateHz / 50;
-  double loudest = 0;
+  std::vector<double> energies;
   for (size_t i = 0; i + w <= x.size(); i += w) {
     double e = 0;
     for (size_t j = i; j < i + w; ++j) e += static_cast<double>(x[j]) * x[j];
-    loudest = std::max(loudest, e);
+    energies.push_back(e);
   }
+  const double loudest = energies.empty() ? 0 : *std::max_element(energies.begin(), energies.end());
   double sum = 0;
   size_t count = 0;
-  for (size_t i = 0; i + w <= x.size(); i += w) {
-    double e = 0;
-    for (size_t j = i; j < i + w; ++j) e += static_cast<double>(x[j]) * x[j];
+  for (double e : energies) {
     if (e > loudest * 1e-3) sum += e, count += w;
   }
   if (count == 0) return;
