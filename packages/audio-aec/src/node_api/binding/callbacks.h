@@ -187,12 +187,21 @@ struct ConstructedType<Result<std::unique_ptr<N>>> {
   using type = N;
 };
 
+// The frame of every callback: no native exception leaves `body`, and the samples of its
+// results are allocated straight in `env`'s ArrayBuffers.
+template <class Body>
+napi_value callback_frame(napi_env env, Body&& body) noexcept {
+  return guarded(env, [&]() -> napi_value {
+    ResultEnvironment results(env);
+    return body();
+  });
+}
+
 }  // namespace detail
 
 template <auto Fn>
 napi_value module_function(napi_env env, napi_callback_info info) {
-  return guarded(env, [&]() -> napi_value {
-    ResultEnvironment results(env);
+  return detail::callback_frame(env, [&]() -> napi_value {
     using Sig = detail::Signature<decltype(Fn)>;
     using Slots = typename detail::SlotsOf<typename Sig::Args>::type;
     napi_value argv[Slots::kCount == 0 ? 1 : Slots::kCount];
@@ -206,8 +215,7 @@ napi_value module_function(napi_env env, napi_callback_info info) {
 
 template <auto Fn>
 napi_value instance_method(napi_env env, napi_callback_info info) {
-  return guarded(env, [&]() -> napi_value {
-    ResultEnvironment results(env);
+  return detail::callback_frame(env, [&]() -> napi_value {
     using Sig = detail::Signature<decltype(Fn)>;
     using Tail = detail::TailSlots<typename Sig::Args>;
     using Slots = typename Tail::type;
@@ -225,8 +233,7 @@ napi_value instance_method(napi_env env, napi_callback_info info) {
 
 template <auto Fn>
 napi_value constructor_callback(napi_env env, napi_callback_info info) {
-  return guarded(env, [&]() -> napi_value {
-    ResultEnvironment results(env);
+  return detail::callback_frame(env, [&]() -> napi_value {
     using Sig = detail::Signature<decltype(Fn)>;
     using Slots = typename detail::SlotsOf<typename Sig::Args>::type;
     using Native = typename detail::ConstructedType<typename Sig::Return>::type;
