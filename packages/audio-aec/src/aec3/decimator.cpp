@@ -54,14 +54,14 @@ void Decimator::DeriveGroupStep(const std::array<BiquadCoefficients, kSections>&
     Cascade cascade{sections};
     cascade.state[c] = 1.0;
     run_group(cascade, kFactor, output_from_state_[c]);
-    for (size_t r = 0; r < kOrder; ++r) state_step_[c][r] = static_cast<float>(cascade.state[r]);
+    for (size_t r = 0; r < kOrder; ++r) group_step_.state_from_state[c][r] = static_cast<float>(cascade.state[r]);
   }
   for (size_t k = 0; k < kFactor; ++k) {
     Cascade cascade{sections};
     float first = 0.f;
     run_group(cascade, k, first);
     if (k == 0) output_from_input_ = first;
-    for (size_t r = 0; r < kOrder; ++r) input_step_[k][r] = static_cast<float>(cascade.state[r]);
+    for (size_t r = 0; r < kOrder; ++r) group_step_.state_from_input[k][r] = static_cast<float>(cascade.state[r]);
   }
 }
 
@@ -73,21 +73,7 @@ void Decimator::Decimate(const float* in, size_t n, float* out) {
     float y = output_from_input_ * group[0];
     for (size_t c = 0; c < kOrder; ++c) y += output_from_state_[c] * s[c];
     out[j] = y;
-    // The inputs' share does not depend on the state, so it is summed apart (in two halves):
-    // only the state's share waits for the previous group.
-    static_assert(kFactor % 2 == 0);
-    State drive_even{}, drive_odd{};
-    for (size_t k = 0; k < kFactor; k += 2) {
-      for (size_t r = 0; r < kOrder; ++r) {
-        drive_even[r] += input_step_[k][r] * group[k];
-        drive_odd[r] += input_step_[k + 1][r] * group[k + 1];
-      }
-    }
-    State next{};
-    for (size_t c = 0; c < kOrder; ++c) {
-      for (size_t r = 0; r < kOrder; ++r) next[r] += state_step_[c][r] * s[c];
-    }
-    for (size_t r = 0; r < kOrder; ++r) s[r] = next[r] + (drive_even[r] + drive_odd[r]);
+    group_step_.Advance(group, s);
   }
   state_ = s;
 }

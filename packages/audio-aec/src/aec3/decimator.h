@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "biquad_cascade.h"
+#include "group_step.h"
 
 namespace sonalith::aec3 {
 
@@ -27,17 +28,15 @@ class Decimator {
  private:
   static constexpr size_t kSections = 2;
   static constexpr size_t kOrder = 2 * kSections;
-  using State = std::array<float, kOrder>;
+  using GroupStep = aec3::GroupStep<kOrder, kFactor>;
+  using State = GroupStep::State;
 
   void DeriveGroupStep(const std::array<BiquadCoefficients, kSections>& sections);
 
   // Kept output: output_from_state_ . state + output_from_input_ * first input of the group.
   State output_from_state_{};
   float output_from_input_ = 0.f;
-  // State after a group: sum over c of state_step_[c] * state[c], plus the sum over k of
-  // input_step_[k] * input k of the group.
-  std::array<State, kOrder> state_step_{};
-  std::array<State, kFactor> input_step_{};
+  GroupStep group_step_;
   State state_{};
 };
 

@@ -38,12 +38,12 @@ VoiceActivityDetector::VoiceActivityDetector() {
     std::array<double, kOrder> state{};
     state[c] = 1.0;
     for (size_t k = 0; k < kDecimation; ++k) LowpassStep(state, 0.0);
-    for (size_t r = 0; r < kOrder; ++r) state_step_[c][r] = static_cast<float>(state[r]);
+    for (size_t r = 0; r < kOrder; ++r) group_step_.state_from_state[c][r] = static_cast<float>(state[r]);
   }
   for (size_t i = 0; i < kDecimation; ++i) {
     std::array<double, kOrder> state{};
     for (size_t k = 0; k < kDecimation; ++k) LowpassStep(state, k == i ? 1.0 : 0.0);
-    for (size_t r = 0; r < kOrder; ++r) input_step_[i][r] = static_cast<float>(state[r]);
+    for (size_t r = 0; r < kOrder; ++r) group_step_.state_from_input[i][r] = static_cast<float>(state[r]);
   }
 }
 
@@ -53,21 +53,7 @@ void VoiceActivityDetector::Decimate(std::span<const float> frame) {
   State s = state_;
   size_t i = 0, j = 0;
   for (; j < kFrame && i + kDecimation <= frame.size(); ++j, i += kDecimation) {
-    // The inputs' share does not depend on the state, so it is summed apart (in two halves):
-    // only the state's share waits for the previous group.
-    static_assert(kDecimation % 2 == 0);
-    State drive_even{}, drive_odd{};
-    for (size_t k = 0; k < kDecimation; k += 2) {
-      for (size_t r = 0; r < kOrder; ++r) {
-        drive_even[r] += input_step_[k][r] * frame[i + k];
-        drive_odd[r] += input_step_[k + 1][r] * frame[i + k + 1];
-      }
-    }
-    State next{};
-    for (size_t c = 0; c < kOrder; ++c) {
-      for (size_t r = 0; r < kOrder; ++r) next[r] += state_step_[c][r] * s[c];
-    }
-    for (size_t r = 0; r < kOrder; ++r) s[r] = next[r] + (drive_even[r] + drive_odd[r]);
+    group_step_.Advance(frame.data() + i, s);
     out[j] = s[1];
   }
   // A frame shorter than kFrame groups ends in a part of a group, which only moves the

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <span>
 
+#include "group_step.h"
+
 namespace sonalith::apm {
 
 // Tells voiced speech from noise, noise bursts and comfort noise, one 10 ms frame of 48 kHz at
@@ -29,18 +31,17 @@ class VoiceActivityDetector {
   static constexpr size_t kWindow = 160;    // 20 ms analysed per frame
   static constexpr size_t kHistory = kWindow + kMaxLag;
   static constexpr size_t kOrder = 2;
-  using State = std::array<float, kOrder>;
+  using GroupStep = aec3::GroupStep<kOrder, kDecimation>;
+  using State = GroupStep::State;
 
   void Decimate(std::span<const float> frame);
   float Periodicity() const;
 
   std::array<float, kHistory> history_{};  // oldest first
   // The two low-passes' outputs. Only every kDecimation-th output is kept, so they step a
-  // group of kDecimation samples at a time: the state after a group is
-  // sum_c state_step_[c] * state[c] + sum_k input_step_[k] * input k of the group.
+  // group of kDecimation samples at a time.
   State state_{};
-  std::array<State, kOrder> state_step_{};
-  std::array<State, kDecimation> input_step_{};
+  GroupStep group_step_;
   float periodicity_ = 0.f;
   float probability_ = 0.f;
   int hangover_ = 0;
