@@ -91,8 +91,7 @@ int ScreenStreams::stopAllWithError(long code) {
     auto impl = impl_of(stream);
     {
       std::lock_guard guard(impl->mutex);
-      impl->state = SCStream::Impl::State::stopped;
-      impl->cancelTimerLocked();
+      impl->stopLocked();
     }
     dispatch_async(dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0), [stream, impl, code] {
       if (auto delegate = impl->delegate.lock())
@@ -125,8 +124,7 @@ const bool g_reset_registered = world().addResetHook("screen streams", [] {
   for (auto& stream : streams) {
     auto impl = impl_of(stream);
     std::lock_guard guard(impl->mutex);
-    impl->state = SCStream::Impl::State::stopped;
-    impl->cancelTimerLocked();
+    impl->stopLocked();
   }
   std::lock_guard guard(registry().mutex);
   registry().overrides = {};

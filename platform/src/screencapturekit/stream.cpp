@@ -71,6 +71,11 @@ void SCStream::Impl::cancelTimerLocked() {
   timer = nullptr;
 }
 
+void SCStream::Impl::stopLocked() {
+  state = State::stopped;
+  cancelTimerLocked();
+}
+
 std::shared_ptr<SCStream> SCStream::initWithFilter(std::shared_ptr<SCContentFilter> filter,
                                                    std::shared_ptr<SCStreamConfiguration> configuration,
                                                    std::weak_ptr<SCStreamDelegate> delegate) {
@@ -141,8 +146,7 @@ void SCStream::stopCaptureWithCompletionHandler(SCStreamCompletionHandler handle
       if (impl.state != Impl::State::running) {
         error = stream_error(SCStreamErrorAttemptToStopStreamState, "The stream is not running");
       } else {
-        impl.state = Impl::State::stopped;
-        impl.cancelTimerLocked();
+        impl.stopLocked();
         stopped = true;
       }
     }
