@@ -67,6 +67,14 @@ bool is_device_class(AudioClassID classID) {
   return classID == kAudioDeviceClassID || classID == kAudioAggregateDeviceClassID;
 }
 
+std::optional<OSStatus> fault_status(const FaultHit& fault) {
+  if (fault.is_status()) return fault.status();
+  if (fault.is_null()) return kAudioHardwareUnspecifiedError;
+  return std::nullopt;
+}
+
+std::optional<OSStatus> fault_status(const char* function) { return fault_status(fault_point(function)); }
+
 std::optional<AudioPropertyValue> read_property(const ObjectStore& s, AudioObjectID object,
                                                 const AudioObjectPropertyAddress& address) {
   if (object == kAudioObjectSystemObject) return system_property(s, address);
