@@ -128,9 +128,11 @@ void SCStream::startCaptureWithCompletionHandler(SCStreamCompletionHandler handl
       else {
         impl.state = Impl::State::running;
         impl.armTimerLocked();
+        // Joined under the stream's lock: a stop running beside this start on the framework's
+        // concurrent queue must find the stream either not yet running or already registered.
+        macsim::screen_streams_add_running(self);
       }
     }
-    if (!error) macsim::screen_streams_add_running(self);
     if (handler) handler(std::move(error));
   });
 }
@@ -140,17 +142,16 @@ void SCStream::stopCaptureWithCompletionHandler(SCStreamCompletionHandler handle
   dispatch_async(framework_queue(), [self, handler = std::move(handler)] {
     auto error = fault_error(macsim::fault_point("SCStream.stopCapture"), "Stopping the stream");
     Impl& impl = *self->impl_;
-    bool stopped = false;
     if (!error) {
       std::lock_guard guard(impl.mutex);
       if (impl.state != Impl::State::running) {
         error = stream_error(SCStreamErrorAttemptToStopStreamState, "The stream is not running");
       } else {
         impl.stopLocked();
-        stopped = true;
+        // `self` holds the stream, so the registry's reference is not the last one here.
+        macsim::screen_streams_remove(impl.id);
       }
     }
-    if (stopped) macsim::screen_streams_remove(impl.id);
     if (handler) handler(std::move(error));
   });
 }
