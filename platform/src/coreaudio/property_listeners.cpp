@@ -58,15 +58,13 @@ void deliver(const std::shared_ptr<Listener>& listener, AudioObjectID object, Au
   }
 }
 
-bool object_exists(AudioObjectID object) {
-  if (object == kAudioObjectSystemObject) return true;
-  auto& s = store();
-  std::lock_guard lock(s.mutex);
-  return s.objects.contains(object);
-}
-
 OSStatus add(std::shared_ptr<Listener> listener) {
-  if (!object_exists(listener->object)) return kAudioHardwareBadObjectError;
+  // Checked and added under the store's lock: an object removed meanwhile drops its listeners
+  // after it is gone from the store, so none is left behind on an object that no longer exists.
+  auto& s = store();
+  std::lock_guard objects(s.mutex);
+  if (listener->object != kAudioObjectSystemObject && !s.objects.contains(listener->object))
+    return kAudioHardwareBadObjectError;
   auto& l = listeners();
   std::lock_guard lock(l.mutex);
   l.all.push_back(std::move(listener));
