@@ -27,16 +27,7 @@ using macsim::AXAttributeValue;
 using macsim::AXElementId;
 using macsim_host::throw_type_error;
 using macsim_host::number_arg;
-
-bool numbers(const Napi::Value& value, size_t count, double* out) {
-  if (!value.IsArray() || value.As<Napi::Array>().Length() != count) return false;
-  Napi::Array array = value.As<Napi::Array>();
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!array.Get(i).IsNumber()) return false;
-    out[i] = array.Get(i).As<Napi::Number>().DoubleValue();
-  }
-  return true;
-}
+using macsim_host::number_list;
 
 std::optional<AXAttributeValue> decode(const Napi::Value& value) {
   if (value.IsString()) return AXAttributeValue::text(value.As<Napi::String>().Utf8Value());
@@ -45,9 +36,9 @@ std::optional<AXAttributeValue> decode(const Napi::Value& value) {
   if (!value.IsObject()) return std::nullopt;
   Napi::Object object = value.As<Napi::Object>();
   double d[4];
-  if (numbers(object.Get("point"), 2, d)) return AXAttributeValue::point(d[0], d[1]);
-  if (numbers(object.Get("size"), 2, d)) return AXAttributeValue::size(d[0], d[1]);
-  if (numbers(object.Get("rect"), 4, d)) return AXAttributeValue::rect(d[0], d[1], d[2], d[3]);
+  if (number_list(object.Get("point"), 2, d)) return AXAttributeValue::point(d[0], d[1]);
+  if (number_list(object.Get("size"), 2, d)) return AXAttributeValue::size(d[0], d[1]);
+  if (number_list(object.Get("rect"), 4, d)) return AXAttributeValue::rect(d[0], d[1], d[2], d[3]);
   if (object.Get("element").IsNumber())
     return AXAttributeValue::elementRef(static_cast<AXElementId>(object.Get("element").As<Napi::Number>().DoubleValue()));
   if (object.Get("elements").IsArray()) {
@@ -99,7 +90,7 @@ bool apply_window_options(Napi::Env env, pid_t pid, AXElementId window, Napi::Ob
     Napi::Value rect = options.Get(key);
     if (rect.IsUndefined()) continue;
     double d[4];
-    if (!numbers(rect, 4, d)) return throw_type_error(env, std::string(key) + " must be [x, y, width, height]"), false;
+    if (!number_list(rect, 4, d)) return throw_type_error(env, std::string(key) + " must be [x, y, width, height]"), false;
     const AXElementId part = tree.addElement(pid, attribute);
     tree.setAttribute(part, "AXFrame", AXAttributeValue::rect(d[0], d[1], d[2], d[3]));
     tree.setAttribute(window, attribute, AXAttributeValue::elementRef(part));
@@ -140,7 +131,7 @@ std::optional<WindowArguments> window_arguments(const Napi::CallbackInfo& info) 
   WindowArguments args;
   args.pid = static_cast<pid_t>(pid);
   args.options = info.Length() > 1 && info[1].IsObject() ? info[1].As<Napi::Object>() : Napi::Object::New(env);
-  if (!args.options.Get("frame").IsUndefined() && !numbers(args.options.Get("frame"), 4, args.frame)) {
+  if (!args.options.Get("frame").IsUndefined() && !number_list(args.options.Get("frame"), 4, args.frame)) {
     throw_type_error(env, "frame must be [x, y, width, height]");
     return std::nullopt;
   }
@@ -214,7 +205,7 @@ Napi::Value set_frame(const Napi::CallbackInfo& info) {
   double id;
   double frame[4];
   if (!number_arg(info, 0, "element", id)) return info.Env().Undefined();
-  if (info.Length() < 2 || !numbers(info[1], 4, frame))
+  if (info.Length() < 2 || !number_list(info[1], 4, frame))
     return throw_type_error(info.Env(), "frame must be [x, y, width, height]");
   macsim::ax_set_window_frame(static_cast<AXElementId>(id), frame[0], frame[1], frame[2], frame[3]);
   return info.Env().Undefined();

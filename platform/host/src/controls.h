@@ -42,4 +42,7 @@ bool number_arg(const Napi::CallbackInfo& info, size_t index, const char* what, 
 bool int32_arg(const Napi::CallbackInfo& info, size_t index, const char* what, int32_t& out);
 bool uint32_arg(const Napi::CallbackInfo& info, size_t index, const char* what, uint32_t& out);
 
+// True when `value` is an array of exactly `count` numbers, which are copied to `out`.
+bool number_list(const Napi::Value& value, size_t count, double* out);
+
 }  // namespace macsim_host

@@ -56,6 +56,17 @@ bool string_arg(const Napi::CallbackInfo& info, size_t index, const char* what, 
   return true;
 }
 
+bool number_list(const Napi::Value& value, size_t count, double* out) {
+  if (!value.IsArray() || value.As<Napi::Array>().Length() != count) return false;
+  Napi::Array array = value.As<Napi::Array>();
+  for (uint32_t i = 0; i < count; ++i) {
+    Napi::Value item = array.Get(i);
+    if (!item.IsNumber()) return false;
+    out[i] = item.As<Napi::Number>().DoubleValue();
+  }
+  return true;
+}
+
 bool number_arg(const Napi::CallbackInfo& info, size_t index, const char* what, double& out) {
   auto number = number_at(info, index, what);
   if (number) out = number->DoubleValue();

@@ -31,15 +31,8 @@ bool read_rgb(const Napi::Value& value, macsim::RGB& out) {
 }
 
 bool read_rect(const Napi::Value& value, CGRect& out) {
-  if (!value.IsArray()) return false;
-  Napi::Array a = value.As<Napi::Array>();
-  if (a.Length() != 4) return false;
   double v[4];
-  for (uint32_t i = 0; i < 4; ++i) {
-    Napi::Value item = a.Get(i);
-    if (!item.IsNumber()) return false;
-    v[i] = item.As<Napi::Number>().DoubleValue();
-  }
+  if (!macsim_host::number_list(value, 4, v)) return false;
   out = CGRectMake(v[0], v[1], v[2], v[3]);
   return true;
 }
