@@ -6,6 +6,7 @@ const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { Worker } = require('node:worker_threads');
 const { outDir } = require('../../scripts/testing/out-dir.js');
+const { terminateMidCall } = require('../../scripts/testing/terminate-mid-call.js');
 
 const probePath = path.join(outDir(), 'node_support_probe.node');
 const probe = require(probePath);
@@ -100,20 +101,14 @@ test('cleanup: a hook runs once per environment, however often the module is loa
 });
 
 test('errors: Workers terminated in the middle of failing calls never end the host', async () => {
-  for (let i = 0; i < 20; ++i) {
-    const worker = new Worker(`
-      const probe = require(${JSON.stringify(probePath)});
-      require('node:worker_threads').parentPort.postMessage('ready');
-      for (;;) {
-        try { probe.failNumberConversion('x'); } catch {}
-        try { probe.readOptions({ a: 'x' }); } catch {}
-        try { probe.throwTwice(); } catch {}
-      }
-    `, { eval: true });
-    await new Promise((resolve) => worker.once('message', resolve));
-    await new Promise((resolve) => setTimeout(resolve, i % 5));
-    await worker.terminate();
-  }
+  await terminateMidCall({
+    addonPath: probePath,
+    call: `try { addon.failNumberConversion('x'); } catch {}
+      try { addon.readOptions({ a: 'x' }); } catch {}
+      addon.throwTwice()`,
+    rounds: 20,
+    label: 'failing calls',
+  });
 });
 
 test('residency: an addon loaded only by a Worker stays mapped after the Worker ends', () => {

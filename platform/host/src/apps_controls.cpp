@@ -15,12 +15,7 @@
 namespace {
 
 using macsim_host::throw_type_error;
-
-bool pid_arg(const Napi::CallbackInfo& info, pid_t& pid) {
-  if (info.Length() < 1 || !info[0].IsNumber()) return throw_type_error(info.Env(), "pid must be a number"), false;
-  pid = info[0].As<Napi::Number>().Int32Value();
-  return true;
-}
+using macsim_host::int32_arg;
 
 std::optional<std::string> optional_string(const Napi::Value& value) {
   if (!value.IsString()) return std::nullopt;
@@ -83,12 +78,12 @@ void install(Napi::Env env, Napi::Object target) {
   target.Set("add", Napi::Function::New(env, add));
   target.Set("remove", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                pid_t pid;
-               if (pid_arg(info, pid)) macsim::applications().remove(pid);
+               if (int32_arg(info, 0, "pid", pid)) macsim::applications().remove(pid);
                return info.Env().Undefined();
              }));
   target.Set("setFrontmost", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                pid_t pid;
-               if (pid_arg(info, pid)) macsim::applications().setFrontmost(pid);
+               if (int32_arg(info, 0, "pid", pid)) macsim::applications().setFrontmost(pid);
                return info.Env().Undefined();
              }));
   target.Set("frontmost", Napi::Function::New(env, [](const Napi::CallbackInfo& info) {

@@ -9,12 +9,7 @@
 namespace {
 
 using macsim_host::throw_type_error;
-
-bool pid_arg(const Napi::CallbackInfo& info, pid_t& pid) {
-  if (info.Length() < 1 || !info[0].IsNumber()) return throw_type_error(info.Env(), "pid must be a number"), false;
-  pid = info[0].As<Napi::Number>().Int32Value();
-  return true;
-}
+using macsim_host::int32_arg;
 
 Napi::Value start(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
@@ -32,7 +27,7 @@ Napi::Value start(const Napi::CallbackInfo& info) {
 
 Napi::Value set_running(const Napi::CallbackInfo& info) {
   pid_t pid;
-  if (!pid_arg(info, pid)) return info.Env().Undefined();
+  if (!int32_arg(info, 0, "pid", pid)) return info.Env().Undefined();
   Napi::Object flags = info.Length() > 1 && info[1].IsObject() ? info[1].As<Napi::Object>() : Napi::Object::New(info.Env());
   return Napi::Boolean::New(info.Env(), macsim::audio_clients().setRunning(pid, flags.Get("input").ToBoolean(),
                                                                             flags.Get("output").ToBoolean()));
@@ -43,12 +38,12 @@ void install(Napi::Env env, Napi::Object target) {
   target.Set("setRunning", Napi::Function::New(env, set_running));
   target.Set("quit", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                pid_t pid;
-               if (!pid_arg(info, pid)) return info.Env().Undefined();
+               if (!int32_arg(info, 0, "pid", pid)) return info.Env().Undefined();
                return Napi::Boolean::New(info.Env(), macsim::audio_clients().quit(pid));
              }));
   target.Set("processObject", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                pid_t pid;
-               if (!pid_arg(info, pid)) return info.Env().Undefined();
+               if (!int32_arg(info, 0, "pid", pid)) return info.Env().Undefined();
                return Napi::Number::New(info.Env(), macsim::audio_clients().processObject(pid));
              }));
   target.Set("setRunningSomewhere", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {

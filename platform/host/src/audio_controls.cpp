@@ -14,6 +14,7 @@
 namespace {
 
 using macsim_host::throw_type_error;
+using macsim_host::uint32_arg;
 
 Napi::Value optional_string(Napi::Env env, const std::optional<std::string>& text) {
   return text ? Napi::Value(Napi::String::New(env, *text)) : env.Null();
@@ -32,12 +33,6 @@ bool channel_list(Napi::Value value, std::vector<UInt32>& out) {
     if (!item.IsNumber()) return false;
     out.push_back(item.As<Napi::Number>().Uint32Value());
   }
-  return true;
-}
-
-bool id_arg(const Napi::CallbackInfo& info, AudioObjectID& id) {
-  if (info.Length() < 1 || !info[0].IsNumber()) return throw_type_error(info.Env(), "id must be a number"), false;
-  id = info[0].As<Napi::Number>().Uint32Value();
   return true;
 }
 
@@ -169,12 +164,12 @@ void install(Napi::Env env, Napi::Object target) {
   target.Set("addDevice", Napi::Function::New(env, add_device));
   target.Set("removeDevice", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                AudioObjectID id;
-               if (!id_arg(info, id)) return info.Env().Undefined();
+               if (!uint32_arg(info, 0, "id", id)) return info.Env().Undefined();
                return Napi::Boolean::New(info.Env(), macsim::audio_system().removeDevice(id));
              }));
   target.Set("setDefaultInput", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                AudioObjectID id;
-               if (!id_arg(info, id)) return info.Env().Undefined();
+               if (!uint32_arg(info, 0, "id", id)) return info.Env().Undefined();
                return Napi::Boolean::New(info.Env(), macsim::audio_system().setDefaultInputDevice(id));
              }));
   target.Set("defaultInput", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {

@@ -26,16 +26,8 @@ using macsim::accessibility_tree;
 using macsim::AXAttributeValue;
 using macsim::AXElementId;
 using macsim_host::throw_type_error;
-
-bool numbers(const Napi::Value& value, size_t count, double* out) {
-  if (!value.IsArray() || value.As<Napi::Array>().Length() != count) return false;
-  Napi::Array array = value.As<Napi::Array>();
-  for (uint32_t i = 0; i < count; ++i) {
-    if (!array.Get(i).IsNumber()) return false;
-    out[i] = array.Get(i).As<Napi::Number>().DoubleValue();
-  }
-  return true;
-}
+using macsim_host::number_arg;
+using macsim_host::number_list;
 
 std::optional<AXAttributeValue> decode(const Napi::Value& value) {
   if (value.IsString()) return AXAttributeValue::text(value.As<Napi::String>().Utf8Value());
@@ -44,9 +36,9 @@ std::optional<AXAttributeValue> decode(const Napi::Value& value) {
   if (!value.IsObject()) return std::nullopt;
   Napi::Object object = value.As<Napi::Object>();
   double d[4];
-  if (numbers(object.Get("point"), 2, d)) return AXAttributeValue::point(d[0], d[1]);
-  if (numbers(object.Get("size"), 2, d)) return AXAttributeValue::size(d[0], d[1]);
-  if (numbers(object.Get("rect"), 4, d)) return AXAttributeValue::rect(d[0], d[1], d[2], d[3]);
+  if (number_list(object.Get("point"), 2, d)) return AXAttributeValue::point(d[0], d[1]);
+  if (number_list(object.Get("size"), 2, d)) return AXAttributeValue::size(d[0], d[1]);
+  if (number_list(object.Get("rect"), 4, d)) return AXAttributeValue::rect(d[0], d[1], d[2], d[3]);
   if (object.Get("element").IsNumber())
     return AXAttributeValue::elementRef(static_cast<AXElementId>(object.Get("element").As<Napi::Number>().DoubleValue()));
   if (object.Get("elements").IsArray()) {
@@ -87,13 +79,6 @@ Napi::Value encode(Napi::Env env, const AXAttributeValue& value) {
   return env.Undefined();
 }
 
-bool id_arg(const Napi::CallbackInfo& info, size_t index, const char* what, double& out) {
-  if (info.Length() <= index || !info[index].IsNumber())
-    return throw_type_error(info.Env(), std::string(what) + " must be a number"), false;
-  out = info[index].As<Napi::Number>().DoubleValue();
-  return true;
-}
-
 // Sets each attribute the options give; false after raising a TypeError.
 bool apply_window_options(Napi::Env env, pid_t pid, AXElementId window, Napi::Object options) {
   auto& tree = accessibility_tree();
@@ -105,7 +90,7 @@ bool apply_window_options(Napi::Env env, pid_t pid, AXElementId window, Napi::Ob
     Napi::Value rect = options.Get(key);
     if (rect.IsUndefined()) continue;
     double d[4];
-    if (!numbers(rect, 4, d)) return throw_type_error(env, std::string(key) + " must be [x, y, width, height]"), false;
+    if (!number_list(rect, 4, d)) return throw_type_error(env, std::string(key) + " must be [x, y, width, height]"), false;
     const AXElementId part = tree.addElement(pid, attribute);
     tree.setAttribute(part, "AXFrame", AXAttributeValue::rect(d[0], d[1], d[2], d[3]));
     tree.setAttribute(window, attribute, AXAttributeValue::elementRef(part));
@@ -142,11 +127,11 @@ struct WindowArguments {
 std::optional<WindowArguments> window_arguments(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   double pid;
-  if (!id_arg(info, 0, "pid", pid)) return std::nullopt;
+  if (!number_arg(info, 0, "pid", pid)) return std::nullopt;
   WindowArguments args;
   args.pid = static_cast<pid_t>(pid);
   args.options = info.Length() > 1 && info[1].IsObject() ? info[1].As<Napi::Object>() : Napi::Object::New(env);
-  if (!args.options.Get("frame").IsUndefined() && !numbers(args.options.Get("frame"), 4, args.frame)) {
+  if (!args.options.Get("frame").IsUndefined() && !number_list(args.options.Get("frame"), 4, args.frame)) {
     throw_type_error(env, "frame must be [x, y, width, height]");
     return std::nullopt;
   }
@@ -169,7 +154,7 @@ Napi::Value set_attribute(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   double id;
   std::string name;
-  if (!id_arg(info, 0, "element", id) || !macsim_host::string_arg(info, 1, "attribute", name)) return env.Undefined();
+  if (!number_arg(info, 0, "element", id) || !macsim_host::string_arg(info, 1, "attribute", name)) return env.Undefined();
   if (info.Length() < 3 || info[2].IsUndefined()) {
     accessibility_tree().removeAttribute(static_cast<AXElementId>(id), name);
     return env.Undefined();
@@ -184,7 +169,7 @@ Napi::Value attribute(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   double id;
   std::string name;
-  if (!id_arg(info, 0, "element", id) || !macsim_host::string_arg(info, 1, "attribute", name)) return env.Undefined();
+  if (!number_arg(info, 0, "element", id) || !macsim_host::string_arg(info, 1, "attribute", name)) return env.Undefined();
   auto value = accessibility_tree().attribute(static_cast<AXElementId>(id), name);
   return value ? encode(env, *value) : env.Undefined();
 }
@@ -219,8 +204,8 @@ Napi::Value actions(const Napi::CallbackInfo& info) {
 Napi::Value set_frame(const Napi::CallbackInfo& info) {
   double id;
   double frame[4];
-  if (!id_arg(info, 0, "element", id)) return info.Env().Undefined();
-  if (info.Length() < 2 || !numbers(info[1], 4, frame))
+  if (!number_arg(info, 0, "element", id)) return info.Env().Undefined();
+  if (info.Length() < 2 || !number_list(info[1], 4, frame))
     return throw_type_error(info.Env(), "frame must be [x, y, width, height]");
   macsim::ax_set_window_frame(static_cast<AXElementId>(id), frame[0], frame[1], frame[2], frame[3]);
   return info.Env().Undefined();
@@ -237,21 +222,21 @@ Napi::Value open_window(const Napi::CallbackInfo& info) {
 void install_desktop_changes(Napi::Env env, Napi::Object target) {
   target.Set("focusWindow", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                double id;
-               if (id_arg(info, 0, "element", id)) macsim::ax_focus_window(static_cast<AXElementId>(id));
+               if (number_arg(info, 0, "element", id)) macsim::ax_focus_window(static_cast<AXElementId>(id));
                return info.Env().Undefined();
              }));
   target.Set("setFrame", Napi::Function::New(env, set_frame));
   target.Set("setTitle", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                double id;
                std::string title;
-               if (id_arg(info, 0, "element", id) && macsim_host::string_arg(info, 1, "title", title))
+               if (number_arg(info, 0, "element", id) && macsim_host::string_arg(info, 1, "title", title))
                  macsim::ax_set_window_title(static_cast<AXElementId>(id), title);
                return info.Env().Undefined();
              }));
   target.Set("openWindow", Napi::Function::New(env, open_window));
   target.Set("closeWindow", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                double id;
-               if (id_arg(info, 0, "element", id)) macsim::ax_close_window(static_cast<AXElementId>(id));
+               if (number_arg(info, 0, "element", id)) macsim::ax_close_window(static_cast<AXElementId>(id));
                return info.Env().Undefined();
              }));
   target.Set("observerCount", Napi::Function::New(env, [](const Napi::CallbackInfo& info) {
@@ -268,17 +253,17 @@ void install(Napi::Env env, Napi::Object target) {
   target.Set("addElement", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                double pid;
                std::string role;
-               if (!id_arg(info, 0, "pid", pid) || !macsim_host::string_arg(info, 1, "role", role)) return info.Env().Undefined();
+               if (!number_arg(info, 0, "pid", pid) || !macsim_host::string_arg(info, 1, "role", role)) return info.Env().Undefined();
                return Napi::Number::New(info.Env(), static_cast<double>(accessibility_tree().addElement(static_cast<pid_t>(pid), role)));
              }));
   target.Set("application", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                double pid;
-               if (!id_arg(info, 0, "pid", pid)) return info.Env().Undefined();
+               if (!number_arg(info, 0, "pid", pid)) return info.Env().Undefined();
                return Napi::Number::New(info.Env(), static_cast<double>(accessibility_tree().applicationOf(static_cast<pid_t>(pid))));
              }));
   target.Set("removeElement", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                double id;
-               if (id_arg(info, 0, "element", id)) accessibility_tree().removeElement(static_cast<AXElementId>(id));
+               if (number_arg(info, 0, "element", id)) accessibility_tree().removeElement(static_cast<AXElementId>(id));
                return info.Env().Undefined();
              }));
   target.Set("setAttribute", Napi::Function::New(env, set_attribute));

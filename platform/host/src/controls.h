@@ -17,6 +17,7 @@
 
 #include <napi.h>
 
+#include <cstdint>
 #include <string>
 
 namespace macsim_host {
@@ -34,5 +35,14 @@ Napi::Value throw_type_error(Napi::Env env, const std::string& message);
 
 // The string argument at `index`, or false after raising a TypeError naming `what`.
 bool string_arg(const Napi::CallbackInfo& info, size_t index, const char* what, std::string& out);
+
+// The number argument at `index`, or false after raising a TypeError naming `what`. The integer
+// forms convert as JavaScript's ToInt32 and ToUint32 do.
+bool number_arg(const Napi::CallbackInfo& info, size_t index, const char* what, double& out);
+bool int32_arg(const Napi::CallbackInfo& info, size_t index, const char* what, int32_t& out);
+bool uint32_arg(const Napi::CallbackInfo& info, size_t index, const char* what, uint32_t& out);
+
+// True when `value` is an array of exactly `count` numbers, which are copied to `out`.
+bool number_list(const Napi::Value& value, size_t count, double* out);
 
 }  // namespace macsim_host

@@ -118,11 +118,9 @@ Napi::Value set_cursor(const Napi::CallbackInfo& info) {
   NSPoint hot{0, 0};
   Napi::Value hotSpot = o.Get("hotSpot");
   if (!hotSpot.IsUndefined()) {
-    if (!hotSpot.IsArray() || hotSpot.As<Napi::Array>().Length() != 2 || !hotSpot.As<Napi::Array>().Get(0u).IsNumber() ||
-        !hotSpot.As<Napi::Array>().Get(1u).IsNumber())
-      return throw_type_error(env, "hotSpot must be [x, y]");
-    hot = {hotSpot.As<Napi::Array>().Get(0u).As<Napi::Number>().DoubleValue(),
-           hotSpot.As<Napi::Array>().Get(1u).As<Napi::Number>().DoubleValue()};
+    double xy[2];
+    if (!macsim_host::number_list(hotSpot, 2, xy)) return throw_type_error(env, "hotSpot must be [x, y]");
+    hot = {xy[0], xy[1]};
   }
   const std::string className = o.Get("className").IsString() ? o.Get("className").As<Napi::String>().Utf8Value() : "NSCursor";
 

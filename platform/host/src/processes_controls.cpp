@@ -23,8 +23,8 @@ Napi::Value add(const Napi::CallbackInfo& info) {
 void install(Napi::Env env, Napi::Object target) {
   target.Set("add", Napi::Function::New(env, add));
   target.Set("remove", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
-               if (info.Length() < 1 || !info[0].IsNumber()) return throw_type_error(info.Env(), "pid must be a number");
-               macsim::processes().remove(info[0].As<Napi::Number>().Int32Value());
+               pid_t pid;
+               if (macsim_host::int32_arg(info, 0, "pid", pid)) macsim::processes().remove(pid);
                return info.Env().Undefined();
              }));
 }

@@ -63,11 +63,7 @@ Napi::Value set_frame_info(const Napi::CallbackInfo& info) {
       overrides.invalidContentRect = true;
     } else if (v.IsArray() && v.As<Napi::Array>().Length() == 4) {
       double r[4];
-      for (uint32_t i = 0; i < 4; ++i) {
-        Napi::Value item = v.As<Napi::Array>().Get(i);
-        if (!item.IsNumber()) return throw_type_error(env, "contentRect must be [x, y, width, height]");
-        r[i] = item.As<Napi::Number>().DoubleValue();
-      }
+      if (!macsim_host::number_list(v, 4, r)) return throw_type_error(env, "contentRect must be [x, y, width, height]");
       overrides.contentRect = CGRectMake(r[0], r[1], r[2], r[3]);
     } else {
       return throw_type_error(env, "contentRect must be [x, y, width, height], null or 'invalid'");

@@ -14,6 +14,7 @@
 namespace {
 
 using macsim_host::throw_type_error;
+using macsim_host::uint32_arg;
 
 bool read_rgb(const Napi::Value& value, macsim::RGB& out) {
   if (!value.IsArray()) return false;
@@ -30,15 +31,8 @@ bool read_rgb(const Napi::Value& value, macsim::RGB& out) {
 }
 
 bool read_rect(const Napi::Value& value, CGRect& out) {
-  if (!value.IsArray()) return false;
-  Napi::Array a = value.As<Napi::Array>();
-  if (a.Length() != 4) return false;
   double v[4];
-  for (uint32_t i = 0; i < 4; ++i) {
-    Napi::Value item = a.Get(i);
-    if (!item.IsNumber()) return false;
-    v[i] = item.As<Napi::Number>().DoubleValue();
-  }
+  if (!macsim_host::number_list(value, 4, v)) return false;
   out = CGRectMake(v[0], v[1], v[2], v[3]);
   return true;
 }
@@ -120,12 +114,6 @@ macsim::CFRef<CFTypeRef> to_cf(const Napi::Value& value) {
   return {};
 }
 
-bool window_id_arg(const Napi::CallbackInfo& info, CGWindowID& id) {
-  if (info.Length() < 1 || !info[0].IsNumber()) return throw_type_error(info.Env(), "window id must be a number"), false;
-  id = info[0].As<Napi::Number>().Uint32Value();
-  return true;
-}
-
 Napi::Value add(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   Napi::Object options = info.Length() > 0 && info[0].IsObject() ? info[0].As<Napi::Object>() : Napi::Object::New(env);
@@ -139,7 +127,7 @@ Napi::Value add(const Napi::CallbackInfo& info) {
 Napi::Value update(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   CGWindowID id;
-  if (!window_id_arg(info, id)) return env.Undefined();
+  if (!uint32_arg(info, 0, "window id", id)) return env.Undefined();
   if (info.Length() < 2 || !info[1].IsObject()) return throw_type_error(env, "changes must be an object");
   auto current = macsim::window_server().window(id);
   if (!current) return Napi::Boolean::New(env, false);
@@ -156,7 +144,7 @@ Napi::Value set_key_override(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   CGWindowID id;
   std::string key;
-  if (!window_id_arg(info, id) || !macsim_host::string_arg(info, 1, "key", key)) return env.Undefined();
+  if (!uint32_arg(info, 0, "window id", id) || !macsim_host::string_arg(info, 1, "key", key)) return env.Undefined();
   auto value = info.Length() > 2 ? to_cf(info[2]) : macsim::CFRef<CFTypeRef>();
   return Napi::Boolean::New(env, macsim::window_server().updateWindow(id, [&](macsim::WindowSpec& w) {
     w.keyOverrides[key] = value;
@@ -166,7 +154,7 @@ Napi::Value set_key_override(const Napi::CallbackInfo& info) {
 Napi::Value get(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   CGWindowID id;
-  if (!window_id_arg(info, id)) return env.Undefined();
+  if (!uint32_arg(info, 0, "window id", id)) return env.Undefined();
   auto w = macsim::window_server().window(id);
   if (!w) return env.Null();
   Napi::Object o = Napi::Object::New(env);
@@ -193,18 +181,18 @@ void install(Napi::Env env, Napi::Object windows) {
   windows.Set("update", Napi::Function::New(env, update));
   windows.Set("remove", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                 CGWindowID id;
-                if (!window_id_arg(info, id)) return info.Env().Undefined();
+                if (!uint32_arg(info, 0, "window id", id)) return info.Env().Undefined();
                 return Napi::Boolean::New(info.Env(), macsim::window_server().removeWindow(id));
               }));
   windows.Set("raise", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                 CGWindowID id;
-                if (!window_id_arg(info, id)) return info.Env().Undefined();
+                if (!uint32_arg(info, 0, "window id", id)) return info.Env().Undefined();
                 return Napi::Boolean::New(info.Env(), macsim::window_server().raiseWindow(id));
               }));
   windows.Set("setKeyOverride", Napi::Function::New(env, set_key_override));
   windows.Set("clearKeyOverrides", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                 CGWindowID id;
-                if (!window_id_arg(info, id)) return info.Env().Undefined();
+                if (!uint32_arg(info, 0, "window id", id)) return info.Env().Undefined();
                 return Napi::Boolean::New(info.Env(), macsim::window_server().updateWindow(
                                                           id, [](macsim::WindowSpec& w) { w.keyOverrides.clear(); }));
               }));
@@ -217,7 +205,7 @@ void install(Napi::Env env, Napi::Object windows) {
   windows.Set("get", Napi::Function::New(env, get));
   windows.Set("quadrantColor", Napi::Function::New(env, [](const Napi::CallbackInfo& info) -> Napi::Value {
                 CGWindowID id;
-                if (!window_id_arg(info, id)) return info.Env().Undefined();
+                if (!uint32_arg(info, 0, "window id", id)) return info.Env().Undefined();
                 auto w = macsim::window_server().window(id);
                 if (!w) return info.Env().Null();
                 const int quadrant = info.Length() > 1 && info[1].IsNumber() ? info[1].As<Napi::Number>().Int32Value() : 0;

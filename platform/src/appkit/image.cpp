@@ -5,6 +5,7 @@
 
 #include "../coregraphics/cg_image.h"
 #include "image_encoding.h"
+#include "../coregraphics/straight_alpha.h"
 #include "macsim/appkit_image.h"
 #include "macsim/faults.h"
 
@@ -154,8 +155,8 @@ void NSImage::drawInRect(NSRect rect, NSRect fromRect, NSCompositingOperation op
       const double iy = fromRect.origin.y + fy * fromRect.size.height;
       const macsim::PixelRGBA c = rep->colorAt(ix / size.width, 1 - iy / size.height);
       const auto a = static_cast<unsigned>(std::lround(c.a * opacity));
-      const uint8_t source[4] = {static_cast<uint8_t>((c.r * a + 127) / 255), static_cast<uint8_t>((c.g * a + 127) / 255),
-                                 static_cast<uint8_t>((c.b * a + 127) / 255), static_cast<uint8_t>(a)};
+      const uint8_t source[4] = {macsim::premultiply(c.r, a), macsim::premultiply(c.g, a), macsim::premultiply(c.b, a),
+                                 static_cast<uint8_t>(a)};
       uint8_t* p = target.bitmapData() + static_cast<size_t>(row * target.bytesPerRow()) + static_cast<size_t>(x) * spp;
       if (spp == 3) {
         for (int i = 0; i < 3; ++i) p[i] = op == NSCompositingOperationCopy ? source[i] : blend(source[i], p[i], 255 - a);
@@ -163,12 +164,12 @@ void NSImage::drawInRect(NSRect rect, NSRect fromRect, NSCompositingOperation op
       }
       uint8_t destination[4] = {p[0], p[1], p[2], p[3]};
       if (!premultipliedTarget)
-        for (int i = 0; i < 3; ++i) destination[i] = static_cast<uint8_t>((destination[i] * p[3] + 127) / 255);
+        for (int i = 0; i < 3; ++i) destination[i] = macsim::premultiply(destination[i], p[3]);
       uint8_t out[4];
       for (int i = 0; i < 4; ++i)
         out[i] = op == NSCompositingOperationCopy ? source[i] : blend(source[i], destination[i], 255 - a);
       if (!premultipliedTarget && out[3] != 0)
-        for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(std::min(255, (out[i] * 255 + out[3] / 2) / out[3]));
+        for (int i = 0; i < 3; ++i) out[i] = macsim::unpremultiply(out[i], out[3]);
       std::copy(out, out + 4, p);
     }
   }

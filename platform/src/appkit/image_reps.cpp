@@ -5,6 +5,7 @@
 #include <new>
 
 #include "image_encoding.h"
+#include "../coregraphics/straight_alpha.h"
 #include "macsim/appkit_image.h"
 #include "macsim/faults.h"
 
@@ -119,8 +120,7 @@ macsim::PixelRGBA NSBitmapImageRep::colorAt(double u, double v) const {
   if (samplesPerPixel_ == 3) return {p[0], p[1], p[2], 255};
   if ((bitmapFormat_ & NSBitmapFormatAlphaNonpremultiplied) || p[3] == 0 || p[3] == 255)
     return {p[0], p[1], p[2], p[3]};
-  auto straight = [a = p[3]](uint8_t c) { return static_cast<uint8_t>(std::min(255, (c * 255 + a / 2) / a)); };
-  return {straight(p[0]), straight(p[1]), straight(p[2]), p[3]};
+  return {macsim::unpremultiply(p[0], p[3]), macsim::unpremultiply(p[1], p[3]), macsim::unpremultiply(p[2], p[3]), p[3]};
 }
 
 std::shared_ptr<NSImageRep> NSBitmapImageRep::copy() const {

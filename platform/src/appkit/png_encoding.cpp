@@ -5,6 +5,7 @@
 #include <csetjmp>
 
 #include "image_encoding.h"
+#include "../coregraphics/straight_alpha.h"
 
 namespace macsim {
 namespace {
@@ -27,8 +28,7 @@ std::vector<uint8_t> straight_rows(const BitmapPixels& bitmap) {
     if (bitmap.samplesPerPixel != 4 || !bitmap.premultiplied) continue;
     for (size_t x = 0; x < bitmap.width; ++x) {
       uint8_t* p = out + x * 4;
-      const unsigned a = p[3];
-      for (int c = 0; c < 3; ++c) p[c] = a == 0 ? 0 : static_cast<uint8_t>(std::min(255u, (p[c] * 255u + a / 2) / a));
+      for (int c = 0; c < 3; ++c) p[c] = unpremultiply(p[c], p[3]);
     }
   }
   return rows;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "audio_objects.h"
-#include "macsim/faults.h"
 
 namespace {
 
@@ -115,9 +114,7 @@ std::vector<UInt32> input_channels(const macsim::audio::ObjectStore& s, const Au
 extern "C" {
 
 OSStatus AudioHardwareCreateAggregateDevice(CFDictionaryRef description, AudioObjectID* outDeviceID) {
-  auto fault = macsim::fault_point("AudioHardwareCreateAggregateDevice");
-  if (fault.is_status()) return fault.status();
-  if (fault.is_null()) return kAudioHardwareUnspecifiedError;
+  if (auto status = macsim::audio::fault_status("AudioHardwareCreateAggregateDevice")) return *status;
   if (description == nullptr || outDeviceID == nullptr) return kAudioHardwareIllegalOperationError;
   AudioAggregateRecord record;
   if (!read_description(description, record)) return kAudioHardwareIllegalOperationError;
@@ -139,9 +136,7 @@ OSStatus AudioHardwareCreateAggregateDevice(CFDictionaryRef description, AudioOb
 }
 
 OSStatus AudioHardwareDestroyAggregateDevice(AudioObjectID deviceID) {
-  auto fault = macsim::fault_point("AudioHardwareDestroyAggregateDevice");
-  if (fault.is_status()) return fault.status();
-  if (fault.is_null()) return kAudioHardwareUnspecifiedError;
+  if (auto status = macsim::audio::fault_status("AudioHardwareDestroyAggregateDevice")) return *status;
   if (macsim::audio_system().classOf(deviceID) != kAudioAggregateDeviceClassID) return kAudioHardwareBadObjectError;
   macsim::audio_system().removeObject(deviceID);
   return kAudioHardwareNoError;

@@ -67,6 +67,14 @@ bool is_device_class(AudioClassID classID) {
   return classID == kAudioDeviceClassID || classID == kAudioAggregateDeviceClassID;
 }
 
+std::optional<OSStatus> fault_status(const FaultHit& fault) {
+  if (fault.is_status()) return fault.status();
+  if (fault.is_null()) return kAudioHardwareUnspecifiedError;
+  return std::nullopt;
+}
+
+std::optional<OSStatus> fault_status(const char* function) { return fault_status(fault_point(function)); }
+
 std::optional<AudioPropertyValue> read_property(const ObjectStore& s, AudioObjectID object,
                                                 const AudioObjectPropertyAddress& address) {
   if (object == kAudioObjectSystemObject) return system_property(s, address);
@@ -119,21 +127,14 @@ AudioSystem& audio_system() {
 }
 
 AudioObjectID AudioSystem::addDevice(const AudioDeviceSpec& details) {
-  std::vector<StoredProperty> properties;
+  std::vector<std::pair<AudioObjectPropertyAddress, AudioPropertyValue>> properties;
   if (details.name) properties.push_back({{kAudioObjectPropertyName, kAudioObjectPropertyScopeGlobal, 0}, *details.name});
   if (details.uid) properties.push_back({{kAudioDevicePropertyDeviceUID, kAudioObjectPropertyScopeGlobal, 0}, *details.uid});
   properties.push_back({{kAudioDevicePropertyStreamConfiguration, kAudioObjectPropertyScopeInput, 0},
                         audio::buffer_list_bytes(details.inputChannels, details.declaredInputBufferCount)});
   properties.push_back({{kAudioDevicePropertyStreamConfiguration, kAudioObjectPropertyScopeOutput, 0},
                         audio::buffer_list_bytes(details.outputChannels, std::nullopt)});
-  AudioObjectID id;
-  {
-    auto& s = store();
-    std::lock_guard lock(s.mutex);
-    id = audio::insert_object(s, kAudioDeviceClassID, std::move(properties));
-  }
-  audio::notify_membership_changed(kAudioDeviceClassID);
-  return id;
+  return addObject(kAudioDeviceClassID, properties);
 }
 
 bool AudioSystem::removeDevice(AudioObjectID device) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "macsim/coreaudio.h"
+#include "macsim/faults.h"
 
 namespace macsim::audio {
 
@@ -32,6 +33,10 @@ struct ObjectStore {
 };
 
 ObjectStore& store();
+
+// The status a call returns for a fault set on it (a null fault: unspecified); none when it goes on.
+std::optional<OSStatus> fault_status(const FaultHit& fault);
+std::optional<OSStatus> fault_status(const char* function);
 
 bool is_device_class(AudioClassID classID);
 

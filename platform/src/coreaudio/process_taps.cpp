@@ -1,15 +1,12 @@
 // Process taps: made from a tap description, destroyed by id.
 #include "audio_objects.h"
-#include "macsim/faults.h"
 
 using macsim::audio::store;
 
 extern "C" {
 
 OSStatus AudioHardwareCreateProcessTap(CATapDescription* description, AudioObjectID* outTapID) {
-  auto fault = macsim::fault_point("AudioHardwareCreateProcessTap");
-  if (fault.is_status()) return fault.status();
-  if (fault.is_null()) return kAudioHardwareUnspecifiedError;
+  if (auto status = macsim::audio::fault_status("AudioHardwareCreateProcessTap")) return *status;
   if (description == nullptr || outTapID == nullptr) return kAudioHardwareIllegalOperationError;
 
   macsim::AudioTapRecord tap;
@@ -44,9 +41,7 @@ OSStatus AudioHardwareCreateProcessTap(CATapDescription* description, AudioObjec
 }
 
 OSStatus AudioHardwareDestroyProcessTap(AudioObjectID tapID) {
-  auto fault = macsim::fault_point("AudioHardwareDestroyProcessTap");
-  if (fault.is_status()) return fault.status();
-  if (fault.is_null()) return kAudioHardwareUnspecifiedError;
+  if (auto status = macsim::audio::fault_status("AudioHardwareDestroyProcessTap")) return *status;
   if (macsim::audio_system().classOf(tapID) != kAudioTapClassID) return kAudioHardwareBadObjectError;
   macsim::audio_system().removeObject(tapID);
   return kAudioHardwareNoError;

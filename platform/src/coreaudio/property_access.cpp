@@ -87,9 +87,7 @@ Boolean AudioObjectHasProperty(AudioObjectID objectID, const AudioObjectProperty
 
 OSStatus AudioObjectGetPropertyDataSize(AudioObjectID objectID, const AudioObjectPropertyAddress* address, UInt32,
                                         const void*, UInt32* outDataSize) {
-  auto fault = property_fault("AudioObjectGetPropertyDataSize", address);
-  if (fault.is_status()) return fault.status();
-  if (fault.is_null()) return kAudioHardwareUnspecifiedError;
+  if (auto status = macsim::audio::fault_status(property_fault("AudioObjectGetPropertyDataSize", address))) return *status;
   if (address == nullptr || outDataSize == nullptr) return kAudioHardwareIllegalOperationError;
   Lookup found = look_up(objectID, *address);
   if (found.status != kAudioHardwareNoError) return found.status;
@@ -99,9 +97,7 @@ OSStatus AudioObjectGetPropertyDataSize(AudioObjectID objectID, const AudioObjec
 
 OSStatus AudioObjectGetPropertyData(AudioObjectID objectID, const AudioObjectPropertyAddress* address, UInt32,
                                     const void*, UInt32* ioDataSize, void* outData) {
-  auto fault = property_fault("AudioObjectGetPropertyData", address);
-  if (fault.is_status()) return fault.status();
-  if (fault.is_null()) return kAudioHardwareUnspecifiedError;
+  if (auto status = macsim::audio::fault_status(property_fault("AudioObjectGetPropertyData", address))) return *status;
   if (address == nullptr || ioDataSize == nullptr || outData == nullptr) return kAudioHardwareIllegalOperationError;
   Lookup found = look_up(objectID, *address);
   if (found.status != kAudioHardwareNoError) return found.status;

@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "audio_objects.h"
-#include "macsim/faults.h"
 
 namespace macsim::audio {
 namespace {
@@ -59,15 +58,13 @@ void deliver(const std::shared_ptr<Listener>& listener, AudioObjectID object, Au
   }
 }
 
-bool object_exists(AudioObjectID object) {
-  if (object == kAudioObjectSystemObject) return true;
-  auto& s = store();
-  std::lock_guard lock(s.mutex);
-  return s.objects.contains(object);
-}
-
 OSStatus add(std::shared_ptr<Listener> listener) {
-  if (!object_exists(listener->object)) return kAudioHardwareBadObjectError;
+  // Checked and added under the store's lock: an object removed meanwhile drops its listeners
+  // after it is gone from the store, so none is left behind on an object that no longer exists.
+  auto& s = store();
+  std::lock_guard objects(s.mutex);
+  if (listener->object != kAudioObjectSystemObject && !s.objects.contains(listener->object))
+    return kAudioHardwareBadObjectError;
   auto& l = listeners();
   std::lock_guard lock(l.mutex);
   l.all.push_back(std::move(listener));
@@ -141,9 +138,7 @@ extern "C" {
 
 OSStatus AudioObjectAddPropertyListener(AudioObjectID objectID, const AudioObjectPropertyAddress* address,
                                         AudioObjectPropertyListenerProc listener, void* clientData) {
-  auto fault = macsim::fault_point("AudioObjectAddPropertyListener");
-  if (fault.is_status()) return fault.status();
-  if (fault.is_null()) return kAudioHardwareUnspecifiedError;
+  if (auto status = macsim::audio::fault_status("AudioObjectAddPropertyListener")) return *status;
   if (address == nullptr || listener == nullptr) return kAudioHardwareIllegalOperationError;
   auto record = std::make_shared<Listener>();
   record->object = objectID;
@@ -155,9 +150,7 @@ OSStatus AudioObjectAddPropertyListener(AudioObjectID objectID, const AudioObjec
 
 OSStatus AudioObjectRemovePropertyListener(AudioObjectID objectID, const AudioObjectPropertyAddress* address,
                                            AudioObjectPropertyListenerProc listener, void* clientData) {
-  auto fault = macsim::fault_point("AudioObjectRemovePropertyListener");
-  if (fault.is_status()) return fault.status();
-  if (fault.is_null()) return kAudioHardwareUnspecifiedError;
+  if (auto status = macsim::audio::fault_status("AudioObjectRemovePropertyListener")) return *status;
   if (address == nullptr || listener == nullptr) return kAudioHardwareIllegalOperationError;
   return macsim::audio::remove([&](const Listener& l) {
     return l.same_registration(objectID, *address) && l.proc == listener && l.clientData == clientData;
@@ -168,9 +161,7 @@ OSStatus AudioObjectRemovePropertyListener(AudioObjectID objectID, const AudioOb
 
 OSStatus AudioObjectAddPropertyListenerBlock(AudioObjectID objectID, const AudioObjectPropertyAddress* address,
                                              dispatch_queue_t queue, AudioObjectPropertyListenerBlock block) {
-  auto fault = macsim::fault_point("AudioObjectAddPropertyListenerBlock");
-  if (fault.is_status()) return fault.status();
-  if (fault.is_null()) return kAudioHardwareUnspecifiedError;
+  if (auto status = macsim::audio::fault_status("AudioObjectAddPropertyListenerBlock")) return *status;
   if (address == nullptr || !block) return kAudioHardwareIllegalOperationError;
   auto record = std::make_shared<Listener>();
   record->object = objectID;
@@ -182,9 +173,7 @@ OSStatus AudioObjectAddPropertyListenerBlock(AudioObjectID objectID, const Audio
 
 OSStatus AudioObjectRemovePropertyListenerBlock(AudioObjectID objectID, const AudioObjectPropertyAddress* address,
                                                 dispatch_queue_t queue, AudioObjectPropertyListenerBlock block) {
-  auto fault = macsim::fault_point("AudioObjectRemovePropertyListenerBlock");
-  if (fault.is_status()) return fault.status();
-  if (fault.is_null()) return kAudioHardwareUnspecifiedError;
+  if (auto status = macsim::audio::fault_status("AudioObjectRemovePropertyListenerBlock")) return *status;
   if (address == nullptr || !block) return kAudioHardwareIllegalOperationError;
   return macsim::audio::remove([&](const Listener& l) {
     return l.same_registration(objectID, *address) && l.block == block && l.queue == queue;

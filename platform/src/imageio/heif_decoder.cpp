@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "../coregraphics/straight_alpha.h"
 #include "decoders.h"
 #include "hevc_parameter_sets.h"
 
@@ -229,9 +230,9 @@ std::optional<Decoded> decode_heif(std::span<const uint8_t> bytes, const DecodeR
           const uint8_t* p = row + sx * channels;
           const uint32_t a = alpha ? p[3] : 255;
           // Straight alpha composited over black as the pixels are summed.
-          sums[x * 4] += (p[0] * a + 127) / 255;
-          sums[x * 4 + 1] += (p[1] * a + 127) / 255;
-          sums[x * 4 + 2] += (p[2] * a + 127) / 255;
+          sums[x * 4] += premultiply(p[0], a);
+          sums[x * 4 + 1] += premultiply(p[1], a);
+          sums[x * 4 + 2] += premultiply(p[2], a);
         }
       }
     }

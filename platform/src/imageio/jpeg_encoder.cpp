@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../coregraphics/cg_image.h"
+#include "../coregraphics/straight_alpha.h"
 #include "../corefoundation/cf_types.h"
 #include "macsim/faults.h"
 #include "macsim/imageio.h"
@@ -71,7 +72,7 @@ bool encode(const macsim::CGImageImpl& image, double quality, unsigned char** ou
     const uint8_t* src = image.pixels.data() + cinfo.next_scanline * image.bytesPerRow;
     for (size_t x = 0; x < image.width; ++x) {
       const uint32_t a = image.opaque ? 255 : src[x * 4 + 3];
-      for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<uint8_t>((src[x * 4 + c] * a + 127) / 255);
+      for (int c = 0; c < 3; ++c) row[x * 3 + c] = macsim::premultiply(src[x * 4 + c], a);
     }
     JSAMPROW rows[1] = {row};
     jpeg_write_scanlines(&cinfo, rows, 1);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "../coregraphics/cg_image.h"
+#include "../coregraphics/straight_alpha.h"
 
 namespace macsim::imageio {
 
@@ -92,7 +93,7 @@ void flatten_alpha(std::span<uint8_t> rgba) {
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
     const uint32_t a = rgba[i + 3];
     if (a == 255) continue;
-    for (int c = 0; c < 3; ++c) rgba[i + c] = static_cast<uint8_t>((rgba[i + c] * a + 127) / 255);
+    for (int c = 0; c < 3; ++c) rgba[i + c] = premultiply(rgba[i + c], a);
     rgba[i + 3] = 255;
   }
 }

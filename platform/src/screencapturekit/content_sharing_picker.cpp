@@ -8,10 +8,15 @@
 
 namespace {
 
+// An observer and the address it was added with, which names it even after it is gone.
+struct ObserverEntry {
+  const SCContentSharingPickerObserver* identity;
+  std::weak_ptr<SCContentSharingPickerObserver> observer;
+};
+
 struct PickerState {
   std::mutex mutex;
-  std::vector<std::weak_ptr<SCContentSharingPickerObserver>> observers;
-  std::vector<const SCContentSharingPickerObserver*> identities;
+  std::vector<ObserverEntry> observers;
   long maximumStreamCount = 0;
   bool active = false;
 };
@@ -24,7 +29,6 @@ PickerState& state() {
 const bool g_reset_registered = macsim::world().addResetHook("content sharing picker", [] {
   std::lock_guard guard(state().mutex);
   state().observers.clear();
-  state().identities.clear();
   state().maximumStreamCount = 0;
   state().active = false;
 });
@@ -40,21 +44,17 @@ void SCContentSharingPicker::addObserver(std::weak_ptr<SCContentSharingPickerObs
   auto strong = observer.lock();
   if (!strong) return;
   std::lock_guard guard(state().mutex);
-  auto& ids = state().identities;
-  if (std::find(ids.begin(), ids.end(), strong.get()) != ids.end()) return;
-  ids.push_back(strong.get());
-  state().observers.push_back(std::move(observer));
+  auto& entries = state().observers;
+  if (std::any_of(entries.begin(), entries.end(), [&](const ObserverEntry& e) { return e.identity == strong.get(); }))
+    return;
+  entries.push_back({strong.get(), std::move(observer)});
 }
 
 void SCContentSharingPicker::removeObserver(const SCContentSharingPickerObserver* observer) {
   std::lock_guard guard(state().mutex);
-  auto& ids = state().identities;
-  for (size_t i = 0; i < ids.size(); ++i) {
-    if (ids[i] != observer) continue;
-    ids.erase(ids.begin() + static_cast<long>(i));
-    state().observers.erase(state().observers.begin() + static_cast<long>(i));
-    return;
-  }
+  auto& entries = state().observers;
+  auto it = std::find_if(entries.begin(), entries.end(), [&](const ObserverEntry& e) { return e.identity == observer; });
+  if (it != entries.end()) entries.erase(it);
 }
 
 void SCContentSharingPicker::setMaximumStreamCount(long count) {

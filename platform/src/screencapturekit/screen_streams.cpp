@@ -87,20 +87,23 @@ std::vector<StreamInfo> ScreenStreams::list() const {
 
 int ScreenStreams::stopAllWithError(long code) {
   auto streams = take_running();
+  int stopped = 0;
   for (auto& stream : streams) {
     auto impl = impl_of(stream);
     {
       std::lock_guard guard(impl->mutex);
-      impl->state = SCStream::Impl::State::stopped;
-      impl->cancelTimerLocked();
+      // Its owner may have stopped it since it was taken: then there is nothing to report.
+      if (impl->state != SCStream::Impl::State::running) continue;
+      impl->stopLocked();
     }
+    ++stopped;
     dispatch_async(dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0), [stream, impl, code] {
       if (auto delegate = impl->delegate.lock())
         delegate->streamDidStopWithError(
             *stream, NSError(SCStreamErrorDomain, code, {{NSLocalizedDescriptionKey, "The stream was stopped"}}));
     });
   }
-  return static_cast<int>(streams.size());
+  return stopped;
 }
 
 void ScreenStreams::setFrameOverrides(StreamFrameOverrides overrides) {
@@ -125,8 +128,7 @@ const bool g_reset_registered = world().addResetHook("screen streams", [] {
   for (auto& stream : streams) {
     auto impl = impl_of(stream);
     std::lock_guard guard(impl->mutex);
-    impl->state = SCStream::Impl::State::stopped;
-    impl->cancelTimerLocked();
+    impl->stopLocked();
   }
   std::lock_guard guard(registry().mutex);
   registry().overrides = {};

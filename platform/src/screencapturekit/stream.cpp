@@ -71,6 +71,11 @@ void SCStream::Impl::cancelTimerLocked() {
   timer = nullptr;
 }
 
+void SCStream::Impl::stopLocked() {
+  state = State::stopped;
+  cancelTimerLocked();
+}
+
 std::shared_ptr<SCStream> SCStream::initWithFilter(std::shared_ptr<SCContentFilter> filter,
                                                    std::shared_ptr<SCStreamConfiguration> configuration,
                                                    std::weak_ptr<SCStreamDelegate> delegate) {
@@ -123,9 +128,11 @@ void SCStream::startCaptureWithCompletionHandler(SCStreamCompletionHandler handl
       else {
         impl.state = Impl::State::running;
         impl.armTimerLocked();
+        // Joined under the stream's lock: a stop running beside this start on the framework's
+        // concurrent queue must find the stream either not yet running or already registered.
+        macsim::screen_streams_add_running(self);
       }
     }
-    if (!error) macsim::screen_streams_add_running(self);
     if (handler) handler(std::move(error));
   });
 }
@@ -135,18 +142,16 @@ void SCStream::stopCaptureWithCompletionHandler(SCStreamCompletionHandler handle
   dispatch_async(framework_queue(), [self, handler = std::move(handler)] {
     auto error = fault_error(macsim::fault_point("SCStream.stopCapture"), "Stopping the stream");
     Impl& impl = *self->impl_;
-    bool stopped = false;
     if (!error) {
       std::lock_guard guard(impl.mutex);
       if (impl.state != Impl::State::running) {
         error = stream_error(SCStreamErrorAttemptToStopStreamState, "The stream is not running");
       } else {
-        impl.state = Impl::State::stopped;
-        impl.cancelTimerLocked();
-        stopped = true;
+        impl.stopLocked();
+        // `self` holds the stream, so the registry's reference is not the last one here.
+        macsim::screen_streams_remove(impl.id);
       }
     }
-    if (stopped) macsim::screen_streams_remove(impl.id);
     if (handler) handler(std::move(error));
   });
 }

@@ -46,6 +46,8 @@ struct SCStream::Impl : std::enable_shared_from_this<SCStream::Impl> {
   // Under `mutex`: (re)arms the frame timer at the configuration's interval.
   void armTimerLocked();
   void cancelTimerLocked();
+  // Under `mutex`: no more frames.
+  void stopLocked();
   // Frame queue: makes one frame and hands it to the outputs.
   void produceFrame();
 };

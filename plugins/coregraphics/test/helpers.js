@@ -2,19 +2,10 @@
 // Shared set-up for framepump's tests: the simulated Mac (macsim_host.node) and the addon.
 const path = require('node:path');
 const { outDir } = require('../../../scripts/testing/out-dir.js');
+const { sleep, waitFor } = require('../../../scripts/testing/wait-for.js');
 
 const host = require(path.join(outDir(), 'macsim_host.node'));
 const framepump = require(path.join(outDir(), 'framepump.node'));
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor(predicate, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!predicate()) {
-    if (Date.now() > deadline) throw new Error('timed out waiting for ' + predicate.toString());
-    await sleep(5);
-  }
-}
 
 // A fresh machine: one 1920x1080 main display at `scale`, both permissions granted.
 function freshWorld({ scale = 2, screenRecording = true, accessibility = true } = {}) {

@@ -10,6 +10,9 @@ test('exports exactly the module interface', () => {
     'subscribeToSpaceChanges', 'startAppSwitchingPrevention', 'stopAppSwitchingPrevention',
   ]);
   assert.equal(framepump.isSupported, true);
+  // The module functions are made without a function name.
+  for (const [key, value] of Object.entries(framepump))
+    if (key !== 'CoreGraphicsStream' && typeof value === 'function') assert.equal(value.name, '', key);
   const proto = framepump.CoreGraphicsStream.prototype;
   for (const method of ['start', 'stop', 'setFrameRate', 'setPixelFormat', 'setDimensions', 'getBufferPoolStats'])
     assert.equal(typeof proto[method], 'function', method);

@@ -93,6 +93,32 @@ TEST_F(PixelBufferTest, DrawsRgbaAsVideoRangeNv12) {
   }
 }
 
+// Draws made one after another on a thread, at other sizes and ranges, each come out as if alone.
+TEST_F(PixelBufferTest, SuccessiveDrawsKeepTheirOwnSizeAndRange) {
+  struct Case {
+    OSType format;
+    size_t sourceSide, drawSide;
+    int whiteLuma;
+  };
+  const Case cases[] = {{kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange, 8, 16, 235},
+                        {kCVPixelFormatType_420YpCbCr8BiPlanarFullRange, 8, 16, 255},
+                        {kCVPixelFormatType_420YpCbCr8BiPlanarFullRange, 16, 8, 255},
+                        {kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange, 16, 8, 235}};
+  for (const auto& c : cases) {
+    BufferRef b;
+    ASSERT_EQ(CVPixelBufferCreate(nullptr, 32, 32, c.format, nullptr, &b.ref), 0);
+    const std::vector<uint8_t> white(c.sourceSide * c.sourceSide * 4, 255);
+    ASSERT_TRUE(macsim::pixel_buffer_draw_rgba(b.ref, white.data(), c.sourceSide, c.sourceSide, c.sourceSide * 4,
+                                               c.drawSide, c.drawSide));
+    ASSERT_EQ(CVPixelBufferLockBaseAddress(b.ref, kCVPixelBufferLock_ReadOnly), 0);
+    const auto* luma = static_cast<const uint8_t*>(CVPixelBufferGetBaseAddressOfPlane(b.ref, 0));
+    const size_t row = CVPixelBufferGetBytesPerRowOfPlane(b.ref, 0);
+    EXPECT_NEAR(luma[(c.drawSide - 1) * row + c.drawSide - 1], c.whiteLuma, 1) << c.drawSide;
+    EXPECT_EQ(luma[c.drawSide * row + c.drawSide], 16) << "outside the drawn area";
+    CVPixelBufferUnlockBaseAddress(b.ref, kCVPixelBufferLock_ReadOnly);
+  }
+}
+
 TEST_F(PixelBufferTest, DrawingRefusesSizesThatDoNotFit) {
   BufferRef b;
   ASSERT_EQ(CVPixelBufferCreate(nullptr, 32, 32, kCVPixelFormatType_420YpCbCr8BiPlanarVideoRange, nullptr, &b.ref), 0);

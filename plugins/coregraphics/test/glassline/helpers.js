@@ -3,21 +3,12 @@
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { outDir } = require('../../../../scripts/testing/out-dir.js');
+const { sleep, waitFor } = require('../../../../scripts/testing/wait-for.js');
 
 const hostPath = path.join(outDir(), 'macsim_host.node');
 const glasslinePath = path.join(outDir(), 'glassline.node');
 const host = require(hostPath);
 const glassline = require(glasslinePath);
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor(predicate, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!predicate()) {
-    if (Date.now() > deadline) throw new Error('timed out waiting for ' + predicate.toString());
-    await sleep(5);
-  }
-}
 
 // Destroying any stream sets the process-wide shutdown flag, so every stream a test makes stays
 // referenced until the process ends: a collection in the middle of a later test would silence it.

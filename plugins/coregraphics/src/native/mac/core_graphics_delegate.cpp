@@ -58,9 +58,8 @@ bool CoreGraphicsDelegate::readWindowBounds(CGWindowListOption option, bool matc
   auto list = node_support::CopyWindowList(option, matchNumber ? kCGNullWindowID : options_.window_id);
   if (!list) return false;
   for (const auto& entry : *list) {
-    // The window number read as a signed 32-bit number.
-    if (matchNumber && (!entry.number || static_cast<int32_t>(*entry.number) != static_cast<int32_t>(options_.window_id)))
-      continue;
+    // Compared in the window number's low 32 bits, as captureTargetExists compares it.
+    if (matchNumber && (!entry.number || entry.windowId() != options_.window_id)) continue;
     if (!entry.bounds) return false;  // the first entry (or the first matching one) decides
     width = round_to_int32(entry.bounds->size.width);
     height = round_to_int32(entry.bounds->size.height);

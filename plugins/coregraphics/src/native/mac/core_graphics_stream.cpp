@@ -38,13 +38,19 @@ void CoreGraphicsStream::readOptions(Napi::Env env, Napi::Value value, CoreGraph
   if (auto pid = reader.Get("excludePid")) options.exclude_pid = pid->IsNumber() ? pid->As<Napi::Number>().Int32Value() : 0;
   reader.Boolean("showCursor", options.show_cursor);
   reader.Int32("pixelFormat", options.pixel_format);
-  const std::pair<const char*, std::shared_ptr<JsCallback>*> callbacks[] = {
-      {"onStart", &onStart_}, {"onStop", &onStop_}, {"onFrame", &onFrame_}, {"onStatus", &onStatus_}, {"onError", &onError_}};
-  const char* const resourceNames[] = {"CoreGraphicsOnStart", "CoreGraphicsOnStop", "CoreGraphicsOnFrame",
-                                       "CoreGraphicsOnStatus", "CoreGraphicsOnError"};
-  for (size_t i = 0; i < std::size(callbacks); ++i) {
+  struct CallbackOption {
+    const char* key;
+    const char* resourceName;
+    std::shared_ptr<JsCallback>* handle;
+  };
+  const CallbackOption callbacks[] = {{"onStart", "CoreGraphicsOnStart", &onStart_},
+                                      {"onStop", "CoreGraphicsOnStop", &onStop_},
+                                      {"onFrame", "CoreGraphicsOnFrame", &onFrame_},
+                                      {"onStatus", "CoreGraphicsOnStatus", &onStatus_},
+                                      {"onError", "CoreGraphicsOnError", &onError_}};
+  for (const CallbackOption& callback : callbacks) {
     // Something that is not a function cannot be wrapped: its Node-API error is left pending.
-    if (auto fn = reader.Get(callbacks[i].first)) *callbacks[i].second = JsCallback::create(env, *fn, resourceNames[i]);
+    if (auto fn = reader.Get(callback.key)) *callback.handle = JsCallback::create(env, *fn, callback.resourceName);
   }
 }
 

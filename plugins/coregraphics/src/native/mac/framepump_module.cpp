@@ -2,6 +2,8 @@
 // setGlobalShutdownFlag and getBufferPoolStats.
 #include <napi.h>
 
+#include <utility>
+
 #include "core_graphics_stream.h"
 #include "framepump_state.h"
 #include "js_exports.h"
@@ -22,30 +24,30 @@ Napi::Value SetGlobalShutdownFlag(const Napi::CallbackInfo& info) {
 
 Napi::Value GetBufferPoolStats(const Napi::CallbackInfo& info) { return BufferPoolStatsObject(info.Env()); }
 
-// A property that cannot be set leaves a pending Error; initialisation goes on with the next one.
-void set_export(Napi::Env, Napi::Object exports, const char* name, Napi::Value value) { exports.Set(name, value); }
+// Set in this order, each without a function name (as the host has always seen them).
+constexpr std::pair<const char*, Napi::Function::Callback> kExports[] = {
+    {"hasScreenRecordingPermission", HasScreenRecordingPermission},
+    {"requestScreenRecordingAccess", RequestScreenRecordingAccess},
+    {"setGlobalShutdownFlag", SetGlobalShutdownFlag},
+    {"getBufferPoolStats", GetBufferPoolStats},
+    {"focusWindow", FocusWindow},
+    {"captureTargetExists", CaptureTargetExists},
+    {"isWindowOnActiveSpace", IsWindowOnActiveSpace},
+    {"subscribeToSpaceChanges", SubscribeToSpaceChanges},
+    {"startAppSwitchingPrevention", StartAppSwitchingPrevention},
+    {"stopAppSwitchingPrevention", StopAppSwitchingPrevention},
+};
 
+// A property that cannot be set leaves a pending Error; initialisation goes on with the next one.
 Napi::Object Init(Napi::Env env, Napi::Object exports) {
   Napi::Function constructor = CoreGraphicsStream::Define(env);
   env.SetInstanceData(new Napi::FunctionReference(Napi::Persistent(constructor)));
-  set_export(env, exports, "CoreGraphicsStream", constructor);
+  exports.Set("CoreGraphicsStream", constructor);
 
   node_support::AddEnvironmentCleanupOnce(env, EnvironmentCleanup);
 
-  set_export(env, exports, "isSupported", Napi::Boolean::New(env, true));
-  const std::pair<const char*, Napi::Function::Callback> functions[] = {
-      {"hasScreenRecordingPermission", HasScreenRecordingPermission},
-      {"requestScreenRecordingAccess", RequestScreenRecordingAccess},
-      {"setGlobalShutdownFlag", SetGlobalShutdownFlag},
-      {"getBufferPoolStats", GetBufferPoolStats},
-      {"focusWindow", FocusWindow},
-      {"captureTargetExists", CaptureTargetExists},
-      {"isWindowOnActiveSpace", IsWindowOnActiveSpace},
-      {"subscribeToSpaceChanges", SubscribeToSpaceChanges},
-      {"startAppSwitchingPrevention", StartAppSwitchingPrevention},
-      {"stopAppSwitchingPrevention", StopAppSwitchingPrevention},
-  };
-  for (const auto& [name, callback] : functions) set_export(env, exports, name, Napi::Function::New(env, callback));
+  exports.Set("isSupported", Napi::Boolean::New(env, true));
+  for (const auto& [name, callback] : kExports) exports.Set(name, Napi::Function::New(env, callback));
   return exports;
 }
 

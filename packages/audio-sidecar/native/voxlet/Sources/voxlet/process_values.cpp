@@ -2,15 +2,15 @@
 
 #include <unistd.h>
 
-#include <exception>
 #include <string>
 
+#include "failure_description.h"
 #include "fd_io.h"
 
 namespace voxlet {
-
 namespace {
 constexpr std::string_view kDiagnosticPrefix = "voxlet: ";
+constexpr const char* kUndescribedInternalFailure = "undescribed";
 }
 
 ProcessValues& processValues() {
@@ -29,13 +29,7 @@ void leaveProcess(int status) { _exit(status); }
 
 void leaveWithInternalFailure() noexcept {
   try {
-    try {
-      throw;
-    } catch (const std::exception& error) {
-      logMessage(std::string("internal failure: ") + error.what());
-    } catch (...) {
-      logMessage("internal failure");
-    }
+    logMessage("internal failure: " + describeCurrentFailure(kUndescribedInternalFailure));
   } catch (...) {
     // Not even the line could be built: the status says it.
   }

@@ -12,10 +12,7 @@ namespace {
 
 constexpr const char* kUndescribedInstallationFailure = "installation failed";
 
-macsim::SpeechModules transcriberModule() {
-  return {std::make_shared<macsim::SpeechTranscriber>(processValues().locale, macsim::TranscriptionOptions{},
-                                                      macsim::ReportingOptions{}, macsim::AttributeOptions{})};
-}
+macsim::SpeechModules transcriberModule() { return {makeTranscriber()}; }
 
 }  // namespace
 

@@ -57,11 +57,14 @@ std::shared_ptr<AVAudioPCMBuffer> buffer(const std::vector<float>& samples, cons
   return converted;
 }
 
+std::shared_ptr<macsim::SpeechTranscriber> makeTranscriber() {
+  return std::make_shared<macsim::SpeechTranscriber>(processValues().locale, macsim::TranscriptionOptions{},
+                                                     macsim::ReportingOptions{}, macsim::AttributeOptions{});
+}
+
 void prepareTranscription() noexcept {
   try {
-    auto transcriber = std::make_shared<macsim::SpeechTranscriber>(processValues().locale, macsim::TranscriptionOptions{},
-                                                                   macsim::ReportingOptions{}, macsim::AttributeOptions{});
-    macsim::SpeechModules modules{transcriber};
+    macsim::SpeechModules modules{makeTranscriber()};
     macsim::SpeechAnalyzer analyzer(modules);
     analyzer.prepareToAnalyze(macsim::SpeechAnalyzer::bestAvailableAudioFormat(modules));
   } catch (...) {
@@ -70,8 +73,7 @@ void prepareTranscription() noexcept {
 
 std::string transcribe(const std::vector<float>& samples) {
   ProcessValues& values = processValues();
-  auto transcriber = std::make_shared<macsim::SpeechTranscriber>(values.locale, macsim::TranscriptionOptions{},
-                                                                 macsim::ReportingOptions{}, macsim::AttributeOptions{});
+  auto transcriber = makeTranscriber();
   macsim::SpeechModules modules{transcriber};
   macsim::SpeechAnalyzer analyzer(modules);
 

@@ -8,6 +8,10 @@
 
 #include "macsim/avfaudio.h"
 
+namespace macsim {
+class SpeechTranscriber;
+}
+
 namespace voxlet {
 
 inline constexpr double kSourceSampleRate = 16000;
@@ -19,6 +23,10 @@ inline constexpr long kNoConverterCode = 1;
 inline constexpr long kConversionFailedCode = 2;
 
 macsim::AVAudioFormat sourceFormat();
+
+// A transcriber of the process's locale with default options: the module every request, the
+// model's installation and its loading ahead of time use.
+std::shared_ptr<macsim::SpeechTranscriber> makeTranscriber();
 
 // The samples as a buffer in `format`. Throws macsim::NSError.
 std::shared_ptr<macsim::AVAudioPCMBuffer> buffer(const std::vector<float>& samples, const macsim::AVAudioFormat& format);

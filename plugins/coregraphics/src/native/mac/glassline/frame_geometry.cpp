@@ -27,6 +27,11 @@ int32_t even_at_least_two(int32_t value) {
   return even < 2 ? 2 : even;
 }
 
+// Packed chroma has a row for every two luma rows (and one for a last odd row), each as wide as
+// its luma row rounded up to whole Cb/Cr pairs. Only a width of 2^64 - 1 wraps the row bytes.
+uint64_t chroma_rows(uint64_t height) { return height / 2 + height % 2; }
+uint64_t chroma_row_bytes(uint64_t width) { return width + (width % 2); }
+
 }  // namespace
 
 StreamCaptureSize stream_capture_size(int32_t nativeWidth, int32_t nativeHeight, int32_t maxWidth, int32_t maxHeight) {
@@ -35,10 +40,7 @@ StreamCaptureSize stream_capture_size(int32_t nativeWidth, int32_t nativeHeight,
   if (maxWidth >= 1 && nativeWidth > maxWidth) scale = std::min(static_cast<double>(maxWidth) / nativeWidth, 1.0);
   if (maxHeight >= 1 && nativeHeight > maxHeight && static_cast<double>(maxHeight) / nativeHeight < scale)
     scale = static_cast<double>(maxHeight) / nativeHeight;
-  auto side = [scale](int32_t native) {
-    const int32_t even = round_to_int32(scale * native) & ~1;
-    return even <= 2 ? 2 : even;
-  };
+  auto side = [scale](int32_t native) { return even_at_least_two(round_to_int32(scale * native)); };
   return {side(nativeWidth), side(nativeHeight)};
 }
 
@@ -56,10 +58,10 @@ bool frame_rect_fits(const FrameRect& r, const PlaneGeometry& p) {
   if (r.x > p.luma_width || r.width > p.luma_width - r.x) return false;
   if (r.y > p.luma_height || r.height > p.luma_height - r.y) return false;
   const uint64_t chromaRow = r.y / 2;
-  const uint64_t chromaRows = (r.height + 1) / 2;
+  const uint64_t chromaRows = chroma_rows(r.height);
   if (chromaRow > p.chroma_height || chromaRows > p.chroma_height - chromaRow) return false;
   const uint64_t chromaByte = r.x & ~uint64_t{1};
-  const uint64_t chromaBytes = r.width + (r.width % 2);
+  const uint64_t chromaBytes = chroma_row_bytes(r.width);
   const uint64_t chromaRowBytes = p.chroma_width * 2;
   return chromaByte <= chromaRowBytes && chromaBytes <= chromaRowBytes - chromaByte;
 }
@@ -68,8 +70,8 @@ std::optional<size_t> packed_nv12_size(uint64_t width, uint64_t height) {
   const uint64_t limit = std::numeric_limits<size_t>::max();
   if (width != 0 && height > limit / width) return std::nullopt;
   const uint64_t luma = width * height;
-  const uint64_t chromaRowBytes = width + (width % 2);
-  const uint64_t chromaRows = height / 2 + height % 2;
+  const uint64_t chromaRowBytes = chroma_row_bytes(width);
+  const uint64_t chromaRows = chroma_rows(height);
   if (chromaRowBytes < width || (chromaRowBytes != 0 && chromaRows > limit / chromaRowBytes)) return std::nullopt;
   const uint64_t chroma = chromaRowBytes * chromaRows;
   if (chroma > limit - luma) return std::nullopt;
@@ -83,8 +85,8 @@ void pack_nv12(const FrameData& f, uint8_t* out) {
     out += f.width;
     luma += f.luma_bytes_per_row;
   }
-  const uint64_t chromaRowBytes = f.width + (f.width % 2);
-  const uint64_t chromaRows = f.height / 2 + f.height % 2;
+  const uint64_t chromaRowBytes = chroma_row_bytes(f.width);
+  const uint64_t chromaRows = chroma_rows(f.height);
   const uint8_t* chroma = f.chroma + (f.y / 2) * f.chroma_bytes_per_row + (f.x & ~uint64_t{1});
   for (uint64_t row = 0; row < chromaRows; ++row) {
     std::memcpy(out, chroma, chromaRowBytes);

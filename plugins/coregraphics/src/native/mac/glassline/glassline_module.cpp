@@ -7,6 +7,7 @@
 #include "glassline_stream.h"
 #include "macsim/coregraphics.h"
 #include "node_support/environment_cleanup.h"
+#include "node_support/exported_functions.h"
 #include "node_support/throw_error.h"
 
 namespace {
@@ -25,13 +26,15 @@ Napi::Value SetGlobalShutdownFlag(const Napi::CallbackInfo& info) {
   return env.Undefined();
 }
 
+constexpr node_support::ExportedFunction kExports[] = {{"setGlobalShutdownFlag", SetGlobalShutdownFlag}};
+
 Napi::Object InitAll(Napi::Env env, Napi::Object exports) {
   (void)CGMainDisplayID();
   // A property that cannot be set leaves its Error pending; initialisation goes on.
   Stream::Initialize(env, exports);
   node_support::AddEnvironmentCleanupOnce(env, EnvironmentCleanup);
   exports.Set("isSupported", Napi::Boolean::New(env, true));
-  exports.Set("setGlobalShutdownFlag", Napi::Function::New(env, SetGlobalShutdownFlag, "setGlobalShutdownFlag"));
+  node_support::SetExportedFunctions(env, exports, kExports);
   return exports;
 }
 

@@ -76,20 +76,16 @@ Stream::~Stream() {
     session->stop();
     usleep(kDestructorStopWaitUs);
   }
-  {
-    StartCallback onStart;
-    StopCallback onStop;
-    {
-      std::lock_guard guard(stream_count_mutex);
-      onStart = std::exchange(on_start_, {});
-      onStop = std::exchange(on_stop_, {});
-      on_frame_ = {};
-    }
-    // Released at most once across the session's copies too: a stop step still to come finds the
-    // handle closed and queues nothing on it. Handles of an ended environment are closed already.
-    if (onStart) onStart.Release();
-    if (onStop) onStop.Release();
-  }
+  // Released at most once across the session's copies too: a stop step still to come finds the
+  // handle closed and queues nothing on it. Handles of an ended environment are closed already.
+  const Callbacks callbacks = TakeCallbacks();
+  if (callbacks.onStart) callbacks.onStart.Release();
+  if (callbacks.onStop) callbacks.onStop.Release();
+}
+
+Stream::Callbacks Stream::TakeCallbacks() {
+  std::lock_guard guard(stream_count_mutex);
+  return {std::exchange(on_start_, {}), std::exchange(on_stop_, {}), std::exchange(on_frame_, {})};
 }
 
 Napi::Value Stream::Stop(const Napi::CallbackInfo& info) {
@@ -99,19 +95,11 @@ Napi::Value Stream::Stop(const Napi::CallbackInfo& info) {
 
 void Stream::StopSession() {
   if (auto session = std::exchange(session_, {}).lock()) session->stop();
-  StartCallback onStart;
-  StopCallback onStop;
-  FrameCallback onFrame;
-  {
-    std::lock_guard guard(stream_count_mutex);
-    onStart = std::exchange(on_start_, {});
-    onStop = std::exchange(on_stop_, {});
-    onFrame = std::exchange(on_frame_, {});
-  }
+  const Callbacks callbacks = TakeCallbacks();
   // Frames after stop() keep nobody waiting; onStop holds the loop until its call has run.
-  if (onFrame) onFrame.SetKeepsLoopAlive(false);
-  if (onStart) onStart.Release();
-  if (onStop) fprintf(stderr, "Skipping release of on_stop_ ThreadSafeFunction (has finalizer)\n");
+  if (callbacks.onFrame) callbacks.onFrame.SetKeepsLoopAlive(false);
+  if (callbacks.onStart) callbacks.onStart.Release();
+  if (callbacks.onStop) fprintf(stderr, "Skipping release of on_stop_ ThreadSafeFunction (has finalizer)\n");
 }
 
 Napi::Value Stream::SetFrameRate(const Napi::CallbackInfo& info) {

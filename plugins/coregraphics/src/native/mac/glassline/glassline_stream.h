@@ -21,6 +21,14 @@ class Stream : public Napi::ObjectWrap<Stream> {
   void StopSession();
   Napi::Value SetFrameRate(const Napi::CallbackInfo& info);
 
+  // The stream's handles, taken from it (the session keeps its own copies).
+  struct Callbacks {
+    StartCallback onStart;
+    StopCallback onStop;
+    FrameCallback onFrame;
+  };
+  Callbacks TakeCallbacks();
+
   // Held weakly: the session keeps itself alive until its stop has run.
   std::weak_ptr<StreamDelegate> session_;
   StartCallback on_start_;

@@ -58,53 +58,12 @@ TakenException take_exception(napi_env env) {
   return taken;
 }
 
-}  // namespace
-
-FrameBufferState::~FrameBufferState() {
-  // A Node-API reference may only be deleted on its own thread; one dropped elsewhere (a frame that
-  // could not be queued) is left to its environment's end.
-  if (std::this_thread::get_id() != owner_ && !ref_.IsEmpty()) ref_.SuppressDestruct();
-}
-
-uint8_t* FrameBufferState::bufferFor(Napi::Env env, size_t size) {
-  if (!ref_.IsEmpty()) {
-    Napi::Buffer<uint8_t> current = ref_.Value();
-    if (!current.IsEmpty() && current.Length() >= size) return current.Data();
-  }
-  if (size > SIZE_MAX - (kBufferGranularity - 1)) return nullptr;
-  const size_t rounded = (size + kBufferGranularity - 1) & ~(kBufferGranularity - 1);
-  Napi::Buffer<uint8_t> created = Napi::Buffer<uint8_t>::New(env, rounded);
-  if (env.IsExceptionPending()) {
-    fprintf(stderr, "Error in getBufferWithEnv: Exception during buffer creation\n");
-    take_exception(env);
-    return nullptr;
-  }
-  if (created.IsEmpty()) {
-    fprintf(stderr, "Error in getBufferWithEnv: Failed to create buffer\n");
-    return nullptr;
-  }
-  ref_.Reset(created, 1);
-  if (ref_.IsEmpty()) {
-    fprintf(stderr, "Error in getBufferWithEnv: Failed to reset buffer reference\n");
-    return nullptr;
-  }
-  return created.Data();
-}
-
-void DeliverStart(Napi::Env env, Napi::Function fn, SessionCall& call) {
-  without_native_exceptions(env, [&] { DeliverStartCall(env, fn, call); });
-}
-
 void DeliverStartCall(Napi::Env env, Napi::Function fn, SessionCall& call) {
   if (!call.session->startCallAllowed()) return;
   fn.Call(env.Undefined(), {});
   if (!env.IsExceptionPending()) return;
   const auto taken = take_exception(env);
   call.session->reportCallbackException("onStart", taken.message, taken.stack);
-}
-
-void DeliverStop(Napi::Env env, Napi::Function fn, SessionCall& call) {
-  without_native_exceptions(env, [&] { DeliverStopCall(env, fn, call); });
 }
 
 void DeliverStopCall(Napi::Env env, Napi::Function fn, SessionCall& call) {
@@ -128,10 +87,6 @@ void DeliverStopCall(Napi::Env env, Napi::Function fn, SessionCall& call) {
   fprintf(stderr, "Error in onStop callback\n");
   const auto taken = take_exception(env);
   fprintf(stderr, "JS exception in onStop: %s\n", taken.message.c_str());
-}
-
-void DeliverFrame(Napi::Env env, Napi::Function fn, SessionCall& call) {
-  without_native_exceptions(env, [&] { DeliverFrameCall(env, fn, call); });
 }
 
 void DeliverFrameCall(Napi::Env env, Napi::Function fn, SessionCall& call) {
@@ -171,3 +126,49 @@ void DeliverFrameCall(Napi::Env env, Napi::Function fn, SessionCall& call) {
   }
   ticket.finish();
 }
+
+}  // namespace
+
+FrameBufferState::~FrameBufferState() {
+  // A Node-API reference may only be deleted on its own thread; one dropped elsewhere (a frame that
+  // could not be queued) is left to its environment's end.
+  if (std::this_thread::get_id() != owner_ && !ref_.IsEmpty()) ref_.SuppressDestruct();
+}
+
+uint8_t* FrameBufferState::bufferFor(Napi::Env env, size_t size) {
+  if (!ref_.IsEmpty()) {
+    Napi::Buffer<uint8_t> current = ref_.Value();
+    if (!current.IsEmpty() && current.Length() >= size) return current.Data();
+  }
+  if (size > SIZE_MAX - (kBufferGranularity - 1)) return nullptr;
+  const size_t rounded = (size + kBufferGranularity - 1) & ~(kBufferGranularity - 1);
+  Napi::Buffer<uint8_t> created = Napi::Buffer<uint8_t>::New(env, rounded);
+  if (env.IsExceptionPending()) {
+    fprintf(stderr, "Error in getBufferWithEnv: Exception during buffer creation\n");
+    take_exception(env);
+    return nullptr;
+  }
+  if (created.IsEmpty()) {
+    fprintf(stderr, "Error in getBufferWithEnv: Failed to create buffer\n");
+    return nullptr;
+  }
+  ref_.Reset(created, 1);
+  if (ref_.IsEmpty()) {
+    fprintf(stderr, "Error in getBufferWithEnv: Failed to reset buffer reference\n");
+    return nullptr;
+  }
+  return created.Data();
+}
+
+void DeliverStart(Napi::Env env, Napi::Function fn, SessionCall& call) {
+  without_native_exceptions(env, [&] { DeliverStartCall(env, fn, call); });
+}
+
+void DeliverStop(Napi::Env env, Napi::Function fn, SessionCall& call) {
+  without_native_exceptions(env, [&] { DeliverStopCall(env, fn, call); });
+}
+
+void DeliverFrame(Napi::Env env, Napi::Function fn, SessionCall& call) {
+  without_native_exceptions(env, [&] { DeliverFrameCall(env, fn, call); });
+}
+

@@ -26,9 +26,6 @@ class FrameBufferState {
 };
 
 // What runs on the JavaScript thread for each queued call (a frame's ticket is finished on every path).
-void DeliverStartCall(Napi::Env env, Napi::Function fn, SessionCall& call);
-void DeliverStopCall(Napi::Env env, Napi::Function fn, SessionCall& call);
-void DeliverFrameCall(Napi::Env env, Napi::Function fn, SessionCall& call);
 void DeliverStart(Napi::Env env, Napi::Function fn, SessionCall& call);
 void DeliverStop(Napi::Env env, Napi::Function fn, SessionCall& call);
 void DeliverFrame(Napi::Env env, Napi::Function fn, SessionCall& call);

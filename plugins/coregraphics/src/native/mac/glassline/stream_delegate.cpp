@@ -57,6 +57,15 @@ StreamDelegate::~StreamDelegate() {
   dispatch_release(queue_);
 }
 
+StreamCaptureSize StreamDelegate::setNativeSize(int32_t width, int32_t height) {
+  nativeWidth_ = width;
+  nativeHeight_ = height;
+  const auto size = stream_capture_size(width, height, opts_.width, opts_.height);
+  captureWidth_ = size.width;
+  captureHeight_ = size.height;
+  return size;
+}
+
 void StreamDelegate::windowCompletion(std::shared_ptr<SCShareableContent> content,
                                       std::optional<macsim::NSError> error) {
   if (error) return onStop(std::move(error));
@@ -68,13 +77,11 @@ void StreamDelegate::windowCompletion(std::shared_ptr<SCShareableContent> conten
       break;
     }
   if (!window) return onStop(glassline_error(kErrorWindowNotFound, "windowId not found"));
-  nativeWidth_ = round_to_int32(window->frame.size.width);
-  nativeHeight_ = round_to_int32(window->frame.size.height);
-  const auto size = stream_capture_size(nativeWidth_, nativeHeight_, opts_.width, opts_.height);
-  captureWidth_ = size.width;
-  captureHeight_ = size.height;
+  const int32_t width = round_to_int32(window->frame.size.width);
+  const int32_t height = round_to_int32(window->frame.size.height);
+  const auto size = setNativeSize(width, height);
   fprintf(stdout, "Native capture: Window frame = %dx%d (native), using capture dimensions = %dx%d (max: %dx%d)\n",
-          nativeWidth_.load(), nativeHeight_.load(), size.width, size.height, opts_.width, opts_.height);
+          width, height, size.width, size.height, opts_.width, opts_.height);
   fflush(stdout);
   auto filter = SCContentFilter::initWithDesktopIndependentWindow(*window);
   if (!filter) return onStop(glassline_error(kErrorSession, "Failed to create content filter"));
@@ -92,11 +99,7 @@ void StreamDelegate::displayCompletion(std::shared_ptr<SCShareableContent> conte
       break;
     }
   if (!display) return onStop(glassline_error(kErrorDisplayNotFound, "displayId not found"));
-  nativeWidth_ = display->width;
-  nativeHeight_ = display->height;
-  const auto size = stream_capture_size(nativeWidth_, nativeHeight_, opts_.width, opts_.height);
-  captureWidth_ = size.width;
-  captureHeight_ = size.height;
+  setNativeSize(display->width, display->height);
   dispatch_async(queue_, [self = shared_from_this(), content, target = *display] {
     std::vector<SCRunningApplication> excluded;
     if (self->opts_.exclude_pid > 0)

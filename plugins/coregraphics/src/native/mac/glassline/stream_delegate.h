@@ -88,6 +88,8 @@ class StreamDelegate final : public SCStreamDelegate,
 
  private:
   explicit StreamDelegate(DelegateOptions options);
+  // Records the target's native size (points) and the capture size it gives within the limits.
+  StreamCaptureSize setNativeSize(int32_t width, int32_t height);
   void windowCompletion(std::shared_ptr<SCShareableContent> content, std::optional<macsim::NSError> error);
   void displayCompletion(std::shared_ptr<SCShareableContent> content, std::optional<macsim::NSError> error);
   void startStep(std::shared_ptr<SCContentFilter> filter);
