@@ -135,3 +135,30 @@ test('a Worker that ends while its decode is held leaves the main environment wo
   host.setRoot(root);
   assert.deepEqual(fixtures.jpegSize(await decode('/a.jpg')), { width: 64, height: 48 });
 });
+
+test('a decode held past the end of the only Worker that loaded the module finishes without ending the process', () => {
+  const { root, write } = freshMac();
+  write('/a.jpg', fixtures.jpeg(64, 48));
+  const script = `
+    const { Worker } = require('node:worker_threads');
+    const host = require(${JSON.stringify(hostPath)});
+    host.setRoot(${JSON.stringify(root)});
+    host.faults.set('CGImageSourceCreateWithURL', { kind: 'hold', times: 1 });
+    const worker = new Worker(\`
+      require(${JSON.stringify(addonPath)}).decodeWallpaperStillAsync('/a.jpg');
+      require('node:worker_threads').parentPort.postMessage('started');
+    \`, { eval: true });
+    const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    worker.once('message', async () => {
+      while (host.faults.held('CGImageSourceCreateWithURL') < 1) await pause(5);
+      await worker.terminate();
+      host.faults.release('CGImageSourceCreateWithURL');
+      await pause(500);  // the released decode runs on to its end
+      console.log('alive');
+    });
+  `;
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 20000 });
+  assert.equal(run.signal, null, run.stderr);
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(run.stdout.trim(), 'alive');
+});
