@@ -4,19 +4,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { spawnSync, execFileSync } = require('node:child_process');
 const { Worker } = require('node:worker_threads');
-const { host, deskanchor, hostPath, addonPath, freshMac } = require('./load.js');
+const { host, deskanchor, hostPath, addonPath, freshMac, settled } = require('./load.js');
 const fixtures = require('./fixtures.js');
-
-// The promise's thread-safe function does not keep the event loop alive (by design): a test that
-// awaits it keeps the loop alive itself.
-async function settled(promise) {
-  const timer = setInterval(() => {}, 1000);
-  try {
-    return await promise;
-  } finally {
-    clearInterval(timer);
-  }
-}
 const decode = (...args) => settled(deskanchor.decodeWallpaperStillAsync(...args));
 
 function isJpeg(buffer) {
