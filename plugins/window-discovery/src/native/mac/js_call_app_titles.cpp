@@ -52,8 +52,7 @@ Napi::Value WatchCallAppTitles(const Napi::CallbackInfo& info) {
   if (info.Length() < 2 || !info[0].IsArray() || !info[1].IsFunction()) return env.Undefined();
   if (!RequireMainThread(info, "watchCallAppTitles")) return env.Undefined();
   StopWatchingCallAppTitlesImpl();
-  std::vector<std::string> names = NamesOf(env, info[0]);
-  StartCallAppWatch(std::move(names),
+  StartCallAppWatch(NamesOf(env, info[0]),
                     CallAppTitlesCallback::Create(env, info[1].As<Napi::Function>(), kCallAppTitlesResource));
   return Napi::Boolean::New(env, true);
 }
