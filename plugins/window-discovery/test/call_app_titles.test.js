@@ -1,8 +1,7 @@
 'use strict';
 const { test, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { Worker } = require('node:worker_threads');
-const { host, panescout, addonPath, hostPath } = require('./load.js');
+const { host, panescout, errorsInWorker } = require('./load.js');
 const { recorder } = require('./events.js');
 
 const ZOOM = 501;
@@ -105,21 +104,8 @@ test('a name that is not a string raises the conversion error', () => {
 });
 
 test('from a Worker the call-app exports are refused with an error', async () => {
-  const worker = new Worker(`
-    const { parentPort } = require('node:worker_threads');
-    require(${JSON.stringify(hostPath)});
-    const addon = require(${JSON.stringify(addonPath)});
-    const messages = [];
-    for (const call of [() => addon.watchCallAppTitles(['zoom'], () => {}), () => addon.stopWatchingCallAppTitles(),
-                        () => addon.getCallAppWindowTitles(['zoom'])]) {
-      try { call(); messages.push('no error'); } catch (error) { messages.push(error.message); }
-    }
-    parentPort.postMessage(messages);
-  `, { eval: true });
-  const [messages] = await Promise.all([
-    new Promise((resolve) => worker.once('message', resolve)),
-    new Promise((resolve) => worker.once('exit', resolve)),
-  ]);
+  const messages = await errorsInWorker([`addon.watchCallAppTitles(['zoom'], () => {})`,
+    'addon.stopWatchingCallAppTitles()', `addon.getCallAppWindowTitles(['zoom'])`]);
   assert.deepEqual(messages, [
     'watchCallAppTitles must be called on the main thread',
     'stopWatchingCallAppTitles must be called on the main thread',
