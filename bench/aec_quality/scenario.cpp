@@ -307,6 +307,11 @@ std::vector<ScenarioSpec> StandardScenarios() {
   alone.double_talk_from_s = 1.f;
   alone.double_talk_to_s = 11.f;
   list.push_back(alone);
+  // A recorded talker at the far end: pauses, breaths, pitch and level as a call has them.
+  list.push_back(room("rec_rt025_d090", 0.25f, 90, F::kRecorded, -30.f, -6.f));
+  list.push_back(room("rec_rt040_d180", 0.4f, 180, F::kRecorded, -28.f, -3.f));
+  list.push_back(room("rec_rt045_d130", 0.45f, 130, F::kRecorded, -32.f, -4.f));
+  list.push_back(room("rec_rt055_d260", 0.55f, 260, F::kRecorded, -24.f, -1.f));
   return list;
 }
 
@@ -318,6 +323,7 @@ Scenario Generate(const ScenarioSpec& details, float seconds) {
     case FarEndKind::kHarmonic: s.far_end = SpeechLike(n, 120.f, 1); break;
     case FarEndKind::kNoiseBursts: s.far_end = NoiseBursts(n, 6); break;
     case FarEndKind::kSilent: s.far_end.assign(n, 0.f); break;
+    case FarEndKind::kRecorded: s.far_end = RecordedSpeech(n, details.far_dbfs, 1); break;
   }
   if (details.far != FarEndKind::kSilent) NormalizeActive(s.far_end, details.far_dbfs);
   s.echo.assign(n, 0.f);

@@ -11,6 +11,7 @@ enum class FarEndKind {
   kHarmonic,     // voiced speech-like syllables: a glottal pulse train through formants
   kNoiseBursts,  // low-passed noise in bursts of a few hundred milliseconds
   kSilent,       // nobody at the far end: the near end alone
+  kRecorded,     // a human recording, as a call plays it
 };
 
 enum class RoomKind {
@@ -46,7 +47,8 @@ struct Scenario {
 
 // The fixed scenario set: rooms with a direct path across reverberation times and delays,
 // reverberant rooms without one at realistic levels and noise, double talk, a delay jump, an
-// echo-path change and gain step, and a near end alone.
+// echo-path change and gain step, a near end alone, and reverberant rooms with recorded speech
+// at the far end, on which nothing here was tuned.
 std::vector<ScenarioSpec> StandardScenarios();
 Scenario Generate(const ScenarioSpec& details, float seconds);
 
