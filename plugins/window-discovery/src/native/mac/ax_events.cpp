@@ -110,6 +110,9 @@ AXObserverRef NewObserver(pid_t pid, CFRunLoopMode mode) {
 void FollowActivePid(pid_t pid) {
   if (pid <= 0) return;
   EndObserverOf(g_currentObservedPid);
+  // Followed no more: should no observer be made below, a later step must not end one of that pid
+  // that the host started itself.
+  g_currentObservedPid = 0;
   AXObserverRef observer = NewObserver(pid, kCFRunLoopCommonModes);
   if (!observer) return;
   if (auto application = AXElementHandle::adopt(AXUIElementCreateApplication(pid))) {
