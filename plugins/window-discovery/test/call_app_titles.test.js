@@ -1,7 +1,8 @@
 'use strict';
 const { test, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { host, panescout, errorsInWorker } = require('./load.js');
+const { spawnSync } = require('node:child_process');
+const { host, panescout, errorsInWorker, addonPath, hostPath } = require('./load.js');
 const { recorder } = require('./events.js');
 
 const ZOOM = 501;
@@ -101,6 +102,19 @@ test('without the permission the watch answers true and observes nothing', async
 
 test('a name that is not a string raises the conversion error', () => {
   assert.throws(() => panescout.watchCallAppTitles([42], () => {}));
+});
+
+test('a watch refused with an error starts nothing that keeps the host running', () => {
+  const script = `
+    const host = require(${JSON.stringify(hostPath)});
+    const addon = require(${JSON.stringify(addonPath)});
+    host.permissions.set({ accessibility: true });
+    try { addon.watchCallAppTitles(['zoom', 42], () => {}); } catch (error) { console.log(error.message); }
+  `;
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 20000 });
+  assert.equal(run.signal, null, 'the process did not exit by itself');
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(run.stdout.trim(), 'A string was expected');
 });
 
 test('from a Worker the call-app exports are refused with an error', async () => {
