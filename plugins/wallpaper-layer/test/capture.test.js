@@ -1,19 +1,12 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { host, deskanchor, freshMac, hostWindow } = require('./load.js');
+const { host, deskanchor, freshMac, hostWindow, settled } = require('./load.js');
 const { jpegSize } = require('./fixtures.js');
 
 const AGENT = 'com.apple.wallpaper.agent';
 
-async function capture(...args) {
-  const timer = setInterval(() => {}, 1000);  // the promise alone does not keep the loop alive
-  try {
-    return await deskanchor.captureWallpaperAsync(...args);
-  } finally {
-    clearInterval(timer);
-  }
-}
+const capture = (...args) => settled(deskanchor.captureWallpaperAsync(...args));
 
 // A 1440 x 900 primary at scale 2 with the wallpaper agent's window covering it, and the host window.
 function desktop({ permission = true, agentWindows = 1 } = {}) {

@@ -4,19 +4,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { spawnSync, execFileSync } = require('node:child_process');
 const { Worker } = require('node:worker_threads');
-const { host, deskanchor, hostPath, addonPath, freshMac } = require('./load.js');
+const { host, deskanchor, hostPath, addonPath, freshMac, settled } = require('./load.js');
 const fixtures = require('./fixtures.js');
-
-// The promise's thread-safe function does not keep the event loop alive (by design): a test that
-// awaits it keeps the loop alive itself.
-async function settled(promise) {
-  const timer = setInterval(() => {}, 1000);
-  try {
-    return await promise;
-  } finally {
-    clearInterval(timer);
-  }
-}
 const decode = (...args) => settled(deskanchor.decodeWallpaperStillAsync(...args));
 
 function isJpeg(buffer) {
@@ -134,4 +123,31 @@ test('a Worker that ends while its decode is held leaves the main environment wo
   host.faults.release('CGImageSourceCreateWithURL');
   host.setRoot(root);
   assert.deepEqual(fixtures.jpegSize(await decode('/a.jpg')), { width: 64, height: 48 });
+});
+
+test('a decode held past the end of the only Worker that loaded the module finishes without ending the process', () => {
+  const { root, write } = freshMac();
+  write('/a.jpg', fixtures.jpeg(64, 48));
+  const script = `
+    const { Worker } = require('node:worker_threads');
+    const host = require(${JSON.stringify(hostPath)});
+    host.setRoot(${JSON.stringify(root)});
+    host.faults.set('CGImageSourceCreateWithURL', { kind: 'hold', times: 1 });
+    const worker = new Worker(\`
+      require(${JSON.stringify(addonPath)}).decodeWallpaperStillAsync('/a.jpg');
+      require('node:worker_threads').parentPort.postMessage('started');
+    \`, { eval: true });
+    const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    worker.once('message', async () => {
+      while (host.faults.held('CGImageSourceCreateWithURL') < 1) await pause(5);
+      await worker.terminate();
+      host.faults.release('CGImageSourceCreateWithURL');
+      await pause(500);  // the released decode runs on to its end
+      console.log('alive');
+    });
+  `;
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 20000 });
+  assert.equal(run.signal, null, run.stderr);
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(run.stdout.trim(), 'alive');
 });

@@ -3,21 +3,12 @@
 // their neutral or fallback results and never throw.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { host, deskanchor, freshMac, STORE } = require('./load.js');
+const { host, deskanchor, freshMac, settled, STORE } = require('./load.js');
 const fixtures = require('./fixtures.js');
 
 const UUID = '11111111-2222-3333-4444-555555555555';
 const plist = (body) => `<?xml version="1.0" encoding="UTF-8"?><plist version="1.0">${body}</plist>`;
 const choice = (inner) => `<dict><key>Desktop</key><dict><key>Content</key><dict><key>Choices</key><array><dict>${inner}</dict></array></dict></dict></dict>`;
-
-async function settled(promise) {
-  const timer = setInterval(() => {}, 1000);
-  try {
-    return await promise;
-  } finally {
-    clearInterval(timer);
-  }
-}
 
 function mac() {
   const m = freshMac();

@@ -28,9 +28,20 @@ function freshMac() {
   return { root, real, write };
 }
 
+// Awaits one of deskanchor's promises, keeping the event loop alive meanwhile: their thread-safe
+// functions do not (by design), so a promise alone would let the test process exit.
+async function settled(promise) {
+  const timer = setInterval(() => {}, 1000);
+  try {
+    return await promise;
+  } finally {
+    clearInterval(timer);
+  }
+}
+
 // A host window whose content view handle is an 8-byte Buffer.
 function hostWindow(bounds = [0, 0, 800, 600], extra = {}) {
   return host.desktop.addHostWindow({ bounds, ...extra });
 }
 
-module.exports = { host, deskanchor, hostPath, addonPath, freshMac, hostWindow, HOME, STORE };
+module.exports = { host, deskanchor, hostPath, addonPath, freshMac, hostWindow, settled, HOME, STORE };

@@ -2,7 +2,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { Worker } = require('node:worker_threads');
-const { host, deskanchor, hostPath, addonPath, freshMac, hostWindow } = require('./load.js');
+const { host, deskanchor, hostPath, addonPath, freshMac, hostWindow, settled } = require('./load.js');
 
 const DESKTOP_LEVEL = -2147483623;
 const ZERO = { host: 0, width: 0, height: 0, clientWidth: 0, clientHeight: 0 };
@@ -135,8 +135,6 @@ test('a Worker terminated while its capture is held leaves the process working',
   await worker.terminate();
   host.faults.release('CGWindowListCreateImage');
   const { handle } = hostWindow([0, 0, 800, 600]);
-  const keep = setInterval(() => {}, 1000);
-  const result = await deskanchor.captureWallpaperAsync(handle);
-  clearInterval(keep);
+  const result = await settled(deskanchor.captureWallpaperAsync(handle));
   assert.equal(result.source, 'below-window');
 });

@@ -2,8 +2,7 @@
 const { test, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
-const { Worker } = require('node:worker_threads');
-const { host, panescout, addonPath, hostPath } = require('./load.js');
+const { host, panescout, addonPath, hostPath, errorsInWorker } = require('./load.js');
 const { recorder } = require('./events.js');
 
 const NOTES = 42;
@@ -156,21 +155,8 @@ test('replacing the callback drops events queued for the old one', async () => {
 
 test('from a Worker the observer exports are refused with an error and observe nothing', async () => {
   const before = host.ax.observerCount();
-  const worker = new Worker(`
-    const { parentPort } = require('node:worker_threads');
-    require(${JSON.stringify(hostPath)});
-    const addon = require(${JSON.stringify(addonPath)});
-    const messages = [];
-    for (const call of [() => addon.startObservingPID(${NOTES}), () => addon.setEventCallback(() => {}),
-                        () => addon.startGlobalFocusObserver(), () => addon.stopGlobalFocusObserver()]) {
-      try { call(); messages.push('no error'); } catch (error) { messages.push(error.message); }
-    }
-    parentPort.postMessage(messages);
-  `, { eval: true });
-  const [messages] = await Promise.all([
-    new Promise((resolve) => worker.once('message', resolve)),
-    new Promise((resolve) => worker.once('exit', resolve)),
-  ]);
+  const messages = await errorsInWorker([`addon.startObservingPID(${NOTES})`, 'addon.setEventCallback(() => {})',
+    'addon.startGlobalFocusObserver()', 'addon.stopGlobalFocusObserver()']);
   assert.deepEqual(messages, [
     'startObservingPID must be called on the main thread',
     'setEventCallback must be called on the main thread',

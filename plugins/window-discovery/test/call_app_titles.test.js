@@ -1,8 +1,8 @@
 'use strict';
 const { test, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
-const { Worker } = require('node:worker_threads');
-const { host, panescout, addonPath, hostPath } = require('./load.js');
+const { spawnSync } = require('node:child_process');
+const { host, panescout, errorsInWorker, addonPath, hostPath } = require('./load.js');
 const { recorder } = require('./events.js');
 
 const ZOOM = 501;
@@ -104,22 +104,22 @@ test('a name that is not a string raises the conversion error', () => {
   assert.throws(() => panescout.watchCallAppTitles([42], () => {}));
 });
 
-test('from a Worker the call-app exports are refused with an error', async () => {
-  const worker = new Worker(`
-    const { parentPort } = require('node:worker_threads');
-    require(${JSON.stringify(hostPath)});
+test('a watch refused with an error starts nothing that keeps the host running', () => {
+  const script = `
+    const host = require(${JSON.stringify(hostPath)});
     const addon = require(${JSON.stringify(addonPath)});
-    const messages = [];
-    for (const call of [() => addon.watchCallAppTitles(['zoom'], () => {}), () => addon.stopWatchingCallAppTitles(),
-                        () => addon.getCallAppWindowTitles(['zoom'])]) {
-      try { call(); messages.push('no error'); } catch (error) { messages.push(error.message); }
-    }
-    parentPort.postMessage(messages);
-  `, { eval: true });
-  const [messages] = await Promise.all([
-    new Promise((resolve) => worker.once('message', resolve)),
-    new Promise((resolve) => worker.once('exit', resolve)),
-  ]);
+    host.permissions.set({ accessibility: true });
+    try { addon.watchCallAppTitles(['zoom', 42], () => {}); } catch (error) { console.log(error.message); }
+  `;
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8', timeout: 20000 });
+  assert.equal(run.signal, null, 'the process did not exit by itself');
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(run.stdout.trim(), 'A string was expected');
+});
+
+test('from a Worker the call-app exports are refused with an error', async () => {
+  const messages = await errorsInWorker([`addon.watchCallAppTitles(['zoom'], () => {})`,
+    'addon.stopWatchingCallAppTitles()', `addon.getCallAppWindowTitles(['zoom'])`]);
   assert.deepEqual(messages, [
     'watchCallAppTitles must be called on the main thread',
     'stopWatchingCallAppTitles must be called on the main thread',

@@ -3,6 +3,8 @@
 #include <plist/plist.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "desk_fixture.h"
@@ -169,13 +171,23 @@ TEST_F(Resolver, ExtensionStillFollowsTheAppearanceAndSkipsThumbnails) {
 }
 
 TEST_F(Resolver, ExtensionTableIsBuiltOnceWhenThreadsAskTogether) {
-  const std::string contents = std::string(kExtensionsFolder) + "/Race.appex/Contents";
-  Write(contents + "/Info.plist", Plist("<dict><key>CFBundleIdentifier</key><string>com.example.race</string></dict>"));
-  std::vector<std::optional<std::string>> answers(8);
-  std::vector<std::thread> threads;
-  for (auto& answer : answers) threads.emplace_back([&answer] { answer = ProviderResources("com.example.race"); });
-  for (auto& t : threads) t.join();
-  for (const auto& answer : answers) EXPECT_EQ(answer, contents + "/Resources");
+  // The table is built once per process, and another test of this binary may have built it already:
+  // the race runs in a process of its own (re-executed, so that nothing is inherited).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string contents = std::string(kExtensionsFolder) + "/Race.appex/Contents";
+        Write(contents + "/Info.plist", Plist("<dict><key>CFBundleIdentifier</key><string>com.example.race</string></dict>"));
+        std::vector<std::optional<std::string>> answers(8);
+        std::vector<std::thread> threads;
+        for (auto& answer : answers) threads.emplace_back([&answer] { answer = ProviderResources("com.example.race"); });
+        for (auto& t : threads) t.join();
+        int wrong = 0;
+        for (const auto& answer : answers) wrong += answer != contents + "/Resources";
+        std::fprintf(stderr, "%d wrong answers", wrong);
+        std::exit(wrong == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "^0 wrong answers$");
 }
 
 TEST_F(Resolver, MalformedStoreLeavesTheScreenOut) {

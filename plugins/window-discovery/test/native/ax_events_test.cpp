@@ -189,6 +189,29 @@ TEST_F(AxEventsTest, GlobalFocusObserverFollowsActivation) {
   EXPECT_FALSE(GlobalFocusObserverOn());
 }
 
+TEST_F(AxEventsTest, AFollowStepThatCannotObserveLeavesNoStaleFollowedApplication) {
+  constexpr pid_t kMusic = 303;
+  macsim::applications().add({kNotes, "Notes", std::nullopt, {}});
+  macsim::applications().add({kMail, "Mail", std::nullopt, {}});
+  macsim::applications().add({kMusic, "Music", std::nullopt, {}});
+  macsim::applications().setFrontmost(kNotes);
+  Pump();
+  ASSERT_TRUE(StartGlobalFocusObserver());
+  ASSERT_EQ(CurrentObservedPid(), kNotes);
+
+  macsim::faults().set("AXObserverCreate", macsim::Fault::status(kAXErrorCannotComplete).times(1));
+  macsim::applications().setFrontmost(kMail);
+  Pump();
+  EXPECT_EQ(CurrentObservedPid(), 0) << "Notes' follow-step observer has ended and Mail has none";
+
+  // The host's own observer of Notes is not taken for the follow step's when the next app activates.
+  ASSERT_TRUE(StartObservingPID(kNotes));
+  macsim::applications().setFrontmost(kMusic);
+  Pump();
+  EXPECT_TRUE(IsObservingPID(kNotes));
+  EXPECT_EQ(CurrentObservedPid(), kMusic);
+}
+
 TEST_F(AxEventsTest, FollowStepObserverDeliversInTheTrackingModeToo) {
   macsim::applications().add({kNotes, "Notes", std::nullopt, {}});
   accessibility_tree().setAttribute(accessibility_tree().applicationOf(kNotes), "AXFocusedWindow",

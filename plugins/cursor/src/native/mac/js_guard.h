@@ -6,11 +6,9 @@
 
 #include <exception>
 
-namespace pointerscope {
+#include "node_support/throw_error.h"
 
-// An Error with `what`, unless an exception is pending already; dropped when the environment is
-// terminating.
-void ThrowNativeFailure(Napi::Env env, const char* what);
+namespace pointerscope {
 
 // Runs `body`, which builds the result; an empty value when a JavaScript exception is pending
 // afterwards (a failed Node-API call), as node-addon-api without native exceptions returns.
@@ -21,9 +19,9 @@ Napi::Value Guarded(const Napi::CallbackInfo& info, Body&& body) {
   try {
     result = body(env);
   } catch (const std::exception& e) {
-    ThrowNativeFailure(env, e.what());
+    node_support::ThrowError(env, e.what());
   } catch (...) {
-    ThrowNativeFailure(env, "unknown native failure");
+    node_support::ThrowError(env, "unknown native failure");
   }
   if (env.IsExceptionPending()) return Napi::Value();
   return result;

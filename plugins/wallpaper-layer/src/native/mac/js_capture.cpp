@@ -1,5 +1,6 @@
 // captureWallpaperAsync: a Promise of { source, x, y, width, height, image } or null, never rejected.
 #include "js_exports.h"
+#include "js_fields.h"
 #include "js_promises.h"
 #include "node_support/throw_error.h"
 #include "wallpaper_capture.h"
@@ -12,16 +13,13 @@ constexpr const char* kResourceName = "wallpaper-capture";
 napi_value CaptureObject(napi_env env, const Capture* capture) {
   napi_value object, v;
   if (!node_support::Check(env, napi_create_object(env, &object))) return nullptr;
-  const auto set = [&](const char* key, napi_status made) {
-    if (node_support::Check(env, made)) node_support::Check(env, napi_set_named_property(env, object, key, v));
-  };
-  set("source", napi_create_string_utf8(env, capture->source.data(), capture->source.size(), &v));
-  set("x", napi_create_double(env, capture->x, &v));
-  set("y", napi_create_double(env, capture->y, &v));
-  set("width", napi_create_double(env, capture->width, &v));
-  set("height", napi_create_double(env, capture->height, &v));
+  SetField(env, object, "source", napi_create_string_utf8(env, capture->source.data(), capture->source.size(), &v), &v);
+  SetField(env, object, "x", napi_create_double(env, capture->x, &v), &v);
+  SetField(env, object, "y", napi_create_double(env, capture->y, &v), &v);
+  SetField(env, object, "width", napi_create_double(env, capture->width, &v), &v);
+  SetField(env, object, "height", napi_create_double(env, capture->height, &v), &v);
   void* copy;
-  set("image", napi_create_buffer_copy(env, capture->image.size(), capture->image.data(), &copy, &v));
+  SetField(env, object, "image", napi_create_buffer_copy(env, capture->image.size(), capture->image.data(), &copy, &v), &v);
   return object;
 }
 

@@ -1,17 +1,10 @@
 // getDesktopWallpapers: the resolver's entries as plain objects.
 #include "js_exports.h"
+#include "js_fields.h"
 #include "node_support/throw_error.h"
 #include "wallpaper_resolver.h"
 
 namespace deskanchor {
-namespace {
-
-// `value` is read only after `made` (the status of the call that wrote it) has been evaluated.
-void Set(napi_env env, napi_value object, const char* key, napi_status made, const napi_value* value) {
-  if (node_support::Check(env, made)) node_support::Check(env, napi_set_named_property(env, object, key, *value));
-}
-
-}  // namespace
 
 Napi::Value GetDesktopWallpapers(const Napi::CallbackInfo& info) {
   napi_env env = info.Env();
@@ -21,13 +14,13 @@ Napi::Value GetDesktopWallpapers(const Napi::CallbackInfo& info) {
   for (const WallpaperEntry& entry : ResolveDesktopWallpapers()) {
     napi_value object, v;
     if (!node_support::Check(env, napi_create_object(env, &object))) return Napi::Value(env, result);
-    Set(env, object, "x", napi_create_double(env, entry.x, &v), &v);
-    Set(env, object, "y", napi_create_double(env, entry.y, &v), &v);
-    Set(env, object, "width", napi_create_double(env, entry.width, &v), &v);
-    Set(env, object, "height", napi_create_double(env, entry.height, &v), &v);
-    Set(env, object, "path", napi_create_string_utf8(env, entry.path.data(), entry.path.size(), &v), &v);
-    Set(env, object, "position", napi_create_int32(env, entry.position, &v), &v);
-    Set(env, object, "background", napi_create_string_utf8(env, entry.background.data(), entry.background.size(), &v), &v);
+    SetField(env, object, "x", napi_create_double(env, entry.x, &v), &v);
+    SetField(env, object, "y", napi_create_double(env, entry.y, &v), &v);
+    SetField(env, object, "width", napi_create_double(env, entry.width, &v), &v);
+    SetField(env, object, "height", napi_create_double(env, entry.height, &v), &v);
+    SetField(env, object, "path", napi_create_string_utf8(env, entry.path.data(), entry.path.size(), &v), &v);
+    SetField(env, object, "position", napi_create_int32(env, entry.position, &v), &v);
+    SetField(env, object, "background", napi_create_string_utf8(env, entry.background.data(), entry.background.size(), &v), &v);
     node_support::Check(env, napi_set_element(env, result, index++, object));
   }
   return Napi::Value(env, result);

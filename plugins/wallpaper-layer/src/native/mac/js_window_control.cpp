@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "js_exports.h"
+#include "js_fields.h"
 #include "node_support/throw_error.h"
 #include "window_control.h"
 
@@ -16,12 +17,6 @@ static_assert(sizeof kElementSize / sizeof kElementSize[0] == napi_biguint64_arr
 
 std::shared_ptr<NSWindow> WindowArgument(const Napi::CallbackInfo& info) {
   return info.Length() >= 1 ? WindowFromHandle(info.Env(), info[0]) : nullptr;
-}
-
-void SetNumber(Napi::Env env, napi_value object, const char* key, double value) {
-  napi_value number;
-  if (!node_support::Check(env, napi_create_double(env, value, &number))) return;
-  node_support::Check(env, napi_set_named_property(env, object, key, number));
 }
 
 Napi::Value Boolean(Napi::Env env, bool value) {
@@ -64,13 +59,12 @@ Napi::Value AttachToDesktop(const Napi::CallbackInfo& info) {
   }
   if (auto window = WindowArgument(info)) {
     const AttachResult attached = deskanchor::AttachToDesktop(*window);
-    napi_value host;
-    if (node_support::Check(env, napi_create_int32(env, attached.host, &host)))
-      node_support::Check(env, napi_set_named_property(env, result, "host", host));
-    SetNumber(env, result, "width", attached.width);
-    SetNumber(env, result, "height", attached.height);
-    SetNumber(env, result, "clientWidth", attached.clientWidth);
-    SetNumber(env, result, "clientHeight", attached.clientHeight);
+    napi_value v;
+    SetField(env, result, "host", napi_create_int32(env, attached.host, &v), &v);
+    SetField(env, result, "width", napi_create_double(env, attached.width, &v), &v);
+    SetField(env, result, "height", napi_create_double(env, attached.height, &v), &v);
+    SetField(env, result, "clientWidth", napi_create_double(env, attached.clientWidth, &v), &v);
+    SetField(env, result, "clientHeight", napi_create_double(env, attached.clientHeight, &v), &v);
   }
   return Napi::Value(env, result);
 }

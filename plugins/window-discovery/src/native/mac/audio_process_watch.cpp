@@ -7,7 +7,7 @@
 // the emission lock is held: a removal waits for a listener in progress, and listeners emit.
 #include <algorithm>
 #include <mutex>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "audio_process_list.h"
 #include "audio_processes.h"
@@ -32,8 +32,7 @@ std::mutex* const g_watchMutex = new std::mutex;
 std::mutex* const g_watchLifecycleMutex = new std::mutex;
 
 EventChannelPtr<AudioProcessEvent> g_audioProcessCb;
-std::atomic<bool> g_audioProcessCbUsable{false};
-std::unordered_map<AudioObjectID, bool> g_audioProcessListeners;
+std::unordered_set<AudioObjectID> g_audioProcessListeners;  // the process objects listened to
 bool g_audioProcessWatchActive = false;
 AudioObjectID g_watchedInputDeviceID = kAudioObjectUnknown;
 
@@ -61,13 +60,11 @@ void RemoveRunningListeners(AudioObjectID object) {
 // the list leave the set (their listeners went with them).
 void FollowProcessListLocked(const std::vector<AudioObjectID>& objects) {
   for (AudioObjectID object : objects) {
-    if (g_audioProcessListeners.count(object)) continue;
-    AddRunningListeners(object);
-    g_audioProcessListeners[object] = true;
+    if (g_audioProcessListeners.insert(object).second) AddRunningListeners(object);
   }
-  std::erase_if(g_audioProcessListeners, [&](const auto& entry) {
-    if (std::find(objects.begin(), objects.end(), entry.first) != objects.end()) return false;
-    RemoveRunningListeners(entry.first);
+  std::erase_if(g_audioProcessListeners, [&](AudioObjectID listened) {
+    if (std::find(objects.begin(), objects.end(), listened) != objects.end()) return false;
+    RemoveRunningListeners(listened);
     return true;
   });
 }
@@ -120,13 +117,12 @@ void StopLocked() {
     std::lock_guard lock(*g_watchMutex);
     WatchInputDeviceLocked(kAudioObjectUnknown);
     AudioObjectRemovePropertyListener(kAudioObjectSystemObject, &kProcessListAddress, OnProcessListChanged, nullptr);
-    for (const auto& [object, listening] : g_audioProcessListeners) RemoveRunningListeners(object);
+    for (AudioObjectID object : g_audioProcessListeners) RemoveRunningListeners(object);
     g_audioProcessListeners.clear();
   }
   EventChannelPtr<AudioProcessEvent> closed;
   {
     std::lock_guard lock(*g_audioProcessCbMutex);
-    g_audioProcessCbUsable = false;
     closed = std::move(g_audioProcessCb);
     g_audioProcessCb.reset();
     if (closed) closed->Close();
@@ -142,7 +138,7 @@ std::atomic<long>& AudioEventsInFlight::count() {
 
 void EmitAudioProcessChange() {
   std::lock_guard lock(*g_audioProcessCbMutex);
-  if (!g_audioProcessCbUsable || !g_audioProcessCb) return;
+  if (!g_audioProcessCb) return;
   auto event = std::make_unique<AudioProcessEvent>();
   event->processes = GetExternalRunningAudioPIDsImpl();
   g_audioProcessCb->Send(std::move(event));
@@ -154,7 +150,6 @@ void WatchAudioProcessesImpl(EventChannelPtr<AudioProcessEvent> channel) {
   {
     std::lock_guard lock(*g_audioProcessCbMutex);
     g_audioProcessCb = std::move(channel);
-    g_audioProcessCbUsable = true;
   }
   std::lock_guard lock(*g_watchMutex);
   g_audioProcessWatchActive = true;

@@ -1,6 +1,5 @@
 #include "ax_events.h"
 
-#include <cstdint>
 #include <unordered_map>
 
 #include "ax_window.h"
@@ -25,9 +24,6 @@ NSNotificationCenter::Observer g_nswsObserverToken;
 pid_t g_currentObservedPid = 0;
 CGWindowID g_focusedWindowId = 0;
 void (*g_observerEndedHook)() = nullptr;
-
-void* RefconOf(pid_t pid) { return reinterpret_cast<void*>(static_cast<intptr_t>(pid)); }
-pid_t PidOf(void* refcon) { return static_cast<pid_t>(reinterpret_cast<intptr_t>(refcon)); }
 
 CGRect FrameOf(AXUIElementRef element) {
   CGRect frame{};
@@ -114,6 +110,9 @@ AXObserverRef NewObserver(pid_t pid, CFRunLoopMode mode) {
 void FollowActivePid(pid_t pid) {
   if (pid <= 0) return;
   EndObserverOf(g_currentObservedPid);
+  // Followed no more: should no observer be made below, a later step must not end one of that pid
+  // that the host started itself.
+  g_currentObservedPid = 0;
   AXObserverRef observer = NewObserver(pid, kCFRunLoopCommonModes);
   if (!observer) return;
   if (auto application = AXElementHandle::adopt(AXUIElementCreateApplication(pid))) {

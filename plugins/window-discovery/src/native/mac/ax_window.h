@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,10 @@ bool AXValueToCGPoint(CFTypeRef value, CGPoint& point);
 bool AXValueToCGSize(CFTypeRef value, CGSize& size);
 bool AXValueToCGRect(CFTypeRef value, CGRect& rect);
 std::optional<std::string> AsString(CFTypeRef value);
+
+// An observer's refcon carries the process it observes.
+inline void* RefconOf(pid_t pid) { return reinterpret_cast<void*>(static_cast<intptr_t>(pid)); }
+inline pid_t PidOf(void* refcon) { return static_cast<pid_t>(reinterpret_cast<intptr_t>(refcon)); }
 
 // The accessibility window of `pid` whose frame best matches `frame`, however far off; empty when
 // the application has no readable window.

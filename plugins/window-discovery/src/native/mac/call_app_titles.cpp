@@ -1,6 +1,5 @@
 #include "call_app_titles.h"
 
-#include <cstdint>
 #include <unordered_map>
 
 #include "ax_window.h"
@@ -14,15 +13,11 @@
 namespace panescout {
 namespace {
 
-std::vector<std::string> g_watchedAppNames;
-std::vector<std::string> g_watchedLowercaseNames;  // the same, lowercased once
+std::vector<std::string> g_watchedLowercaseNames;  // the watched names, lowercased once
 std::unordered_map<pid_t, AXObserverRef> g_callAppObservers;
 EventChannelPtr<CallAppTitleEvent> g_callAppTitleCb;
 NSNotificationCenter::Observer g_appLaunchToken;
 NSNotificationCenter::Observer g_appTerminateToken;
-
-void* RefconOf(pid_t pid) { return reinterpret_cast<void*>(static_cast<intptr_t>(pid)); }
-pid_t PidOf(void* refcon) { return static_cast<pid_t>(reinterpret_cast<intptr_t>(refcon)); }
 
 bool ContainsAny(const std::string& lowercaseText, const std::vector<std::string>& lowercaseNames) {
   for (const std::string& name : lowercaseNames) {
@@ -112,9 +107,8 @@ bool IsWatchedApp(const std::optional<std::string>& text) {
   return text && ContainsAny(macsim::text::lowercase(*text), g_watchedLowercaseNames);
 }
 
-void StartCallAppWatch(std::vector<std::string> names, EventChannelPtr<CallAppTitleEvent> channel) {
+void StartCallAppWatch(const std::vector<std::string>& names, EventChannelPtr<CallAppTitleEvent> channel) {
   g_watchedLowercaseNames = Lowercased(names);
-  g_watchedAppNames = std::move(names);
   g_callAppTitleCb = std::move(channel);
   macsim::AutoreleasePool pool;
   for (const auto& application : NSWorkspace::sharedWorkspace()->runningApplications())
@@ -138,7 +132,6 @@ void StopWatchingCallAppTitlesImpl() {
   auto observers = std::move(g_callAppObservers);
   g_callAppObservers.clear();
   for (const auto& [pid, observer] : observers) EndCallAppObserver(observer);
-  g_watchedAppNames.clear();
   g_watchedLowercaseNames.clear();
   if (g_callAppTitleCb) {
     g_callAppTitleCb->Close();

@@ -28,7 +28,7 @@ struct CallAppWindowTitle {
 
 // Starts a watch over `names` sending to `channel` (which may be null: the watch then sends
 // nothing). The caller has ended any running watch first.
-void StartCallAppWatch(std::vector<std::string> names, EventChannelPtr<CallAppTitleEvent> channel);
+void StartCallAppWatch(const std::vector<std::string>& names, EventChannelPtr<CallAppTitleEvent> channel);
 // Ends the watch: workspace observers, every application observer, the names and the channel.
 void StopWatchingCallAppTitlesImpl();
 

@@ -52,9 +52,10 @@ Napi::Value WatchCallAppTitles(const Napi::CallbackInfo& info) {
   if (info.Length() < 2 || !info[0].IsArray() || !info[1].IsFunction()) return env.Undefined();
   if (!RequireMainThread(info, "watchCallAppTitles")) return env.Undefined();
   StopWatchingCallAppTitlesImpl();
-  std::vector<std::string> names = NamesOf(env, info[0]);
-  StartCallAppWatch(std::move(names),
-                    CallAppTitlesCallback::Create(env, info[1].As<Napi::Function>(), kCallAppTitlesResource));
+  const std::vector<std::string> names = NamesOf(env, info[0]);
+  // The caller gets the conversion error: no watch, and no callback that would keep the host alive.
+  if (node_support::IsExceptionPending(env)) return Napi::Value();
+  StartCallAppWatch(names, CallAppTitlesCallback::Create(env, info[1].As<Napi::Function>(), kCallAppTitlesResource));
   return Napi::Boolean::New(env, true);
 }
 
