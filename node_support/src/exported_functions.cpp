@@ -1,9 +1,34 @@
 #include "node_support/exported_functions.h"
 
+#include <exception>
+#include <new>
+
+#include "node_support/throw_error.h"
+
 namespace node_support {
+namespace {
+
+Napi::Value CallGuarded(const Napi::CallbackInfo& info) {
+  const auto* entry = static_cast<const ExportedFunction*>(info.Data());
+  try {
+    return entry->function(info);
+  } catch (const std::bad_alloc&) {
+    ThrowError(info.Env(), "out of memory");
+  } catch (const std::exception& e) {
+    ThrowError(info.Env(), e.what());
+  } catch (...) {
+    ThrowError(info.Env(), "unknown native failure");
+  }
+  return Napi::Value();
+}
+
+}  // namespace
 
 void SetExportedFunctions(Napi::Env env, Napi::Object exports, std::span<const ExportedFunction> functions) {
-  for (const ExportedFunction& entry : functions) exports.Set(entry.name, Napi::Function::New(env, entry.function, entry.name));
+  for (const ExportedFunction& entry : functions) {
+    exports.Set(entry.name, Napi::Function::New(env, CallGuarded, entry.name,
+                                                const_cast<ExportedFunction*>(&entry)));
+  }
 }
 
 }  // namespace node_support

@@ -125,3 +125,11 @@ test('residency: an addon loaded only by a Worker stays mapped after the Worker 
   assert.equal(child.status, 0, child.stderr);
   assert.equal(child.stdout, 'true');
 });
+
+test('exports: a native exception becomes an Error for the caller and the process goes on', () => {
+  assert.throws(() => probe.throwNative('allocation'), { name: 'Error', message: 'out of memory' });
+  assert.throws(() => probe.throwNative('runtime'), { name: 'Error', message: 'engine failed' });
+  assert.throws(() => probe.throwNative('other'), { name: 'Error', message: 'unknown native failure' });
+  assert.equal(probe.throwNative.name, 'throwNative');
+  assert.equal(probe.cleanupRuns(), probe.cleanupRuns(), 'the module still answers');
+});

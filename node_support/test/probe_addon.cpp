@@ -2,10 +2,13 @@
 #include <napi.h>
 
 #include <atomic>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "node_support/environment_cleanup.h"
+#include "node_support/exported_functions.h"
 #include "node_support/option_reader.h"
 #include "node_support/thread_safe_callback.h"
 #include "node_support/throw_error.h"
@@ -111,14 +114,28 @@ Napi::Value ThrowTwice(const Napi::CallbackInfo& info) {
   return Napi::Value();
 }
 
+// throwNative(kind): a native exception escaping an export.
+Napi::Value ThrowNative(const Napi::CallbackInfo& info) {
+  const std::string kind = info[0].As<Napi::String>().Utf8Value();
+  if (kind == "allocation") throw std::bad_alloc();
+  if (kind == "runtime") throw std::runtime_error("engine failed");
+  throw 42;
+}
+
+constexpr node_support::ExportedFunction kExports[] = {
+    {"readOptions", ReadOptions},
+    {"callFromThread", CallFromThread},
+    {"holdUnreferenced", HoldUnreferenced},
+    {"queueUntilClosed", QueueUntilClosed},
+    {"registerCleanup", RegisterCleanup},
+    {"cleanupRuns", CleanupRuns},
+    {"failNumberConversion", FailNumberConversion},
+    {"throwTwice", ThrowTwice},
+    {"throwNative", ThrowNative},
+};
+
 Napi::Object Init(Napi::Env env, Napi::Object exports) {
-  const std::pair<const char*, Napi::Function::Callback> functions[] = {
-      {"readOptions", ReadOptions},        {"callFromThread", CallFromThread},
-      {"holdUnreferenced", HoldUnreferenced}, {"queueUntilClosed", QueueUntilClosed},
-      {"registerCleanup", RegisterCleanup}, {"cleanupRuns", CleanupRuns},
-      {"failNumberConversion", FailNumberConversion}, {"throwTwice", ThrowTwice},
-  };
-  for (const auto& [name, callback] : functions) exports.Set(name, Napi::Function::New(env, callback, name));
+  node_support::SetExportedFunctions(env, exports, kExports);
   return exports;
 }
 
