@@ -6,19 +6,24 @@
 namespace sonalith::aec3 {
 
 // Decides whether the near-end talker dominates the echo: once the near end has exceeded the
-// echo and the noise by the configured ratios for trigger_threshold blocks, the detector holds
-// for hold_duration blocks, or until the echo clearly dominates again.
+// echo and the noise by the configured ratios, and kept most of the capture's power through the
+// linear stage, for trigger_threshold blocks, the detector holds for hold_duration blocks, or
+// until the echo clearly dominates again.
 class DominantNearendDetector {
  public:
   explicit DominantNearendDetector(const EchoCanceller3Config& config);
 
-  void Update(const Spectrum& nearend, const Spectrum& echo, const Spectrum& noise);
+  // nearend: the linear stage's output power; capture: its input's, smoothed alike.
+  void Update(const Spectrum& nearend, const Spectrum& capture, const Spectrum& echo,
+              const Spectrum& noise);
   bool is_nearend_state() const { return hold_ > 0; }
 
  private:
   const EchoCanceller3Config::Suppressor::DominantNearendDetection config_;
   int trigger_ = 0;
   int hold_ = 0;
+  // Share of the capture the linear stage leaves while the near end is not detected.
+  float echo_share_ = 0.5f;
 };
 
 }  // namespace sonalith::aec3

@@ -255,7 +255,10 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   noise_.Update(linear_.error_power);
 
   const float nearend_rate = 1.f / static_cast<float>(config_.suppressor.nearend_average_blocks);
-  for (size_t k = 0; k < kFftBins; ++k) nearend_[k] += nearend_rate * (linear_.error_power[k] - nearend_[k]);
+  for (size_t k = 0; k < kFftBins; ++k) {
+    nearend_[k] += nearend_rate * (linear_.error_power[k] - nearend_[k]);
+    capture_smoothed_[k] += nearend_rate * (capture_power_[k] - capture_smoothed_[k]);
+  }
 
   // Near-end speech in the error reads as echo the filter failed to remove: while the near end
   // dominates, the filter keeps the convergence it had before the near end started talking,
@@ -277,7 +280,7 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   residual_echo_.Estimate(linear_usable, linear_.echo_power, erle_.erle(), render_buffer_.power(0),
                           render_buffer_.power(num_partitions_ - 1), tail_, saturated,
                           capture_power_, residual_);
-  nearend_detector_.Update(nearend_, residual_, noise_.noise());
+  nearend_detector_.Update(nearend_, capture_smoothed_, residual_, noise_.noise());
   suppression_gain_.Compute(nearend_, residual_, noise_.noise(),
                             nearend_detector_.is_nearend_state(), gain_);
 

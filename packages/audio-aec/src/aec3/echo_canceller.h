@@ -122,6 +122,7 @@ class EchoCanceller {
   Spectrum capture_power_{};
   Subtractor::Output linear_{};
   Spectrum nearend_{};
+  Spectrum capture_smoothed_{};  // capture_power_, smoothed as nearend_ is
   Spectrum residual_{};
   Spectrum tail_{};
   Spectrum gain_{};
