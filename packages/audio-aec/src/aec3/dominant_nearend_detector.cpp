@@ -15,7 +15,7 @@ constexpr size_t kLastBin = static_cast<size_t>(3000.f / kHzPerBin);
 // it apart from a talker. A near end must leave this many times that share, and at most
 // kEnoughShare will always do.
 constexpr float kShareAboveEcho = 2.f;
-constexpr float kEnoughShare = 0.5f;
+constexpr float kEnoughShare = 0.8f;
 constexpr float kEchoShareRate = 0.02f;
 
 }  // namespace
