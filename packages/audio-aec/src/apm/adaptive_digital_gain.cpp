@@ -26,6 +26,10 @@ constexpr float kResidueDecayDbPerFrame = 0.05f;
 constexpr float kAboveResidueDb = 6.f;
 // Quieter frames are not taken for a talker, however voiced: a residue, not a voice to level.
 constexpr float kMinSpeechDbfs = -70.f;
+// Confident near-end speech frames (a quarter second) before any gain applies: a burst of echo
+// the canceller briefly let through as near end must not arm a gain that then lifts all the
+// echo after it.
+constexpr int kArmingFrames = 25;
 constexpr float kLimiterCeiling = 0.99f;
 constexpr float kLimiterRelease = 0.999f;
 
@@ -118,7 +122,8 @@ void AdaptiveDigitalGain::Process(std::span<float> frame, bool far_end_only) {
     ++speech_frames_;
   }
 
-  if (near_end && speech_frames_ > 0) {
+  const bool armed = speech_frames_ >= kArmingFrames;
+  if (near_end && armed) {
     const float step = config_.max_gain_change_db_per_second / kFramesPerSecond;
     const float change = std::clamp(TargetGainDb() - gain_db_, -step, step);
     // Only speech may raise the gain; anything may lower it (a rising noise floor).
@@ -127,7 +132,7 @@ void AdaptiveDigitalGain::Process(std::span<float> frame, bool far_end_only) {
 
   // Nothing is lifted before a talker has been heard: the initial gain is where the control
   // starts for the first words, not a gain for the noise and echo before them.
-  const float gain = speech_frames_ > 0 ? std::pow(10.f, gain_db_ / 20.f) : 1.f;
+  const float gain = armed ? std::pow(10.f, gain_db_ / 20.f) : 1.f;
   // Interpolated across the frame so that gain changes do not click.
   const float increment = (gain - applied_gain_) / static_cast<float>(frame.size());
   // Held in a local, so that the samples written cannot be taken to alias it; a steady gain

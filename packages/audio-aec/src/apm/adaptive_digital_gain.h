@@ -15,7 +15,8 @@ namespace sonalith::apm {
 // comfort noise are never lifted by a gain they caused. A noise floor estimate caps the gain
 // where it would lift the noise above the configured output noise level. The gain moves
 // towards its target at no more than the configured rate, and holds while the caller reports
-// that the far end talks without the near end. A limiter follows it.
+// that the far end talks without the near end. No gain applies before a quarter second of
+// confident near-end speech has been heard. A limiter follows it.
 class AdaptiveDigitalGain {
  public:
   AdaptiveDigitalGain() { segment_minima_.fill(kNoLevel); }

@@ -188,6 +188,31 @@ TEST(AudioProcessingTest, DigitalGainDoesNotLiftResidualEchoOrNoiseBursts) {
   EXPECT_GT(Db(mic.data() + start, tail) - Db(out.data() + start, tail), 20.0);
 }
 
+// A moment of voice before the far end starts (a cough, a word cut short, or echo the canceller
+// briefly let through as near end) is too little to level a talker on: it must not arm a gain
+// that then lifts all the residual echo after it.
+TEST(AudioProcessingTest, DigitalGainIsNotArmedByAMomentOfVoice) {
+  const size_t n = 7 * 48000, voice_from = 3 * 19200, voice_end = voice_from + 7200;  // 150 ms
+  const size_t far_from = 2 * 48000, tail_from = 4 * 48000, tail = n - tail_from;
+  auto far = Noise(n, 0.05f, 9);
+  for (size_t i = 0; i < far_from; ++i) far[i] = 0.f;
+  auto echo_only = Noise(n, 0.0005f, 8);
+  const size_t delay = 3360;  // 70 ms
+  for (size_t i = delay + 300; i < n; ++i) {
+    echo_only[i] += 0.4f * far[i - delay] + 0.2f * far[i - delay - 50] -
+                    0.1f * far[i - delay - 300];
+  }
+  auto with_voice = echo_only;
+  auto voice = Voice(n, 0.003f);
+  for (size_t i = voice_from; i < voice_end; ++i) with_voice[i] += voice[i];
+
+  auto plain = NodeDefaults();
+  auto out_plain = ProcessAll(*plain, far, echo_only);
+  auto voiced = NodeDefaults();
+  auto out_voiced = ProcessAll(*voiced, far, with_voice);
+  EXPECT_LT(Db(out_voiced.data() + tail_from, tail), Db(out_plain.data() + tail_from, tail) + 1.0);
+}
+
 // A quiet talker alone is lifted towards the target (voiced speech 20 dB below full scale with
 // 5 dB headroom: its peaks sit at the headroom), starting from the initial gain and moving at
 // no more than 6 dB per second.
