@@ -310,6 +310,18 @@ std::vector<ScenarioSpec> StandardScenarios() {
   list.push_back(room("rec_rt040_d180", 0.4f, 180, F::kRecorded, -28.f, -3.f));
   list.push_back(room("rec_rt045_d130", 0.45f, 130, F::kRecorded, -32.f, -4.f));
   list.push_back(room("rec_rt055_d260", 0.55f, 260, F::kRecorded, -24.f, -1.f));
+  // ... and with other talkers and other rooms, drawn after the rooms above were tuned on.
+  auto recorded = [&](std::string name, float rt60, int delay, float far_dbfs, float echo_db,
+                      int recording, unsigned seed) {
+    ScenarioSpec s = room(std::move(name), rt60, delay, F::kRecorded, far_dbfs, echo_db);
+    s.recording = recording;
+    s.room_seed = seed;
+    return s;
+  };
+  list.push_back(recorded("rec_rt030_d045", 0.3f, 45, -36.f, -8.f, 4, 14));
+  list.push_back(recorded("rec_rt035_d210", 0.35f, 210, -22.f, -2.f, 2, 17));
+  list.push_back(recorded("rec_rt050_d320", 0.5f, 320, -27.f, -6.f, 4, 19));
+  list.push_back(recorded("rec_rt060_d110", 0.6f, 110, -30.f, -3.f, 3, 18));
   return list;
 }
 
@@ -321,13 +333,15 @@ Scenario Generate(const ScenarioSpec& details, float seconds) {
     case FarEndKind::kHarmonic: s.far_end = SpeechLike(n, 120.f, 1); break;
     case FarEndKind::kNoiseBursts: s.far_end = NoiseBursts(n, 6); break;
     case FarEndKind::kSilent: s.far_end.assign(n, 0.f); break;
-    case FarEndKind::kRecorded: s.far_end = RecordedSpeech(n, details.far_dbfs, 1); break;
+    case FarEndKind::kRecorded:
+      s.far_end = RecordedSpeech(n, details.far_dbfs, details.recording);
+      break;
   }
   if (details.far != FarEndKind::kSilent) NormalizeActive(s.far_end, details.far_dbfs);
   s.echo.assign(n, 0.f);
   const size_t change =
       details.change_at_s >= 0.f ? static_cast<size_t>(details.change_at_s * kRateHz) : n;
-  auto response = [&](int delay_ms, float gain_db, uint32_t seed) {
+  auto response = [&](int delay_ms, float gain_db, unsigned seed) {
     if (details.room == RoomKind::kReverberant) {
       return ReverberantRoom(details.rt60_s, delay_ms, details.echo_db + gain_db, seed);
     }
@@ -336,12 +350,12 @@ Scenario Generate(const ScenarioSpec& details, float seconds) {
     for (float& v : h) v *= g;
     return h;
   };
-  Convolve(s.far_end, response(details.delay_ms, 0.f, 2), 0, change, s.echo);
+  Convolve(s.far_end, response(details.delay_ms, 0.f, details.room_seed), 0, change, s.echo);
   s.delay_ms_at_end = details.delay_ms;
   if (change < n) {
     const int delay = details.changed_delay_ms >= 0 ? details.changed_delay_ms : details.delay_ms;
-    Convolve(s.far_end, response(delay, details.changed_gain_db, details.changed_room ? 3 : 2),
-             change, n, s.echo);
+    const unsigned seed = details.changed_room ? details.room_seed + 1 : details.room_seed;
+    Convolve(s.far_end, response(delay, details.changed_gain_db, seed), change, n, s.echo);
     s.delay_ms_at_end = delay;
   }
   s.near_end.assign(n, 0.f);

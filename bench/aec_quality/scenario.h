@@ -34,6 +34,8 @@ struct ScenarioSpec {
   int changed_delay_ms = -1;   // delay after the change (the same delay when negative)
   float changed_gain_db = 0.f; // echo gain step at the change
   bool changed_room = false;   // another room response after the change
+  int recording = 1;           // the recording a recorded far end starts with
+  unsigned room_seed = 2;      // draws the room's response (the next seed after a change)
 };
 
 struct Scenario {
