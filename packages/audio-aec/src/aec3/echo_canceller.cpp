@@ -280,7 +280,8 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   residual_echo_.Estimate(linear_usable, linear_.echo_power, erle_.erle(), render_buffer_.power(0),
                           render_buffer_.power(num_partitions_ - 1), tail_, saturated,
                           capture_power_, residual_);
-  nearend_detector_.Update(nearend_, capture_smoothed_, residual_, noise_.noise());
+  nearend_detector_.Update(nearend_, capture_smoothed_, residual_, noise_.noise(),
+                           render_buffer_.power(0), residual_echo_.tail_decay());
   suppression_gain_.Compute(nearend_, residual_, noise_.noise(),
                             nearend_detector_.is_nearend_state(), gain_);
 

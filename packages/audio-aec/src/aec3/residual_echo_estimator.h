@@ -26,6 +26,8 @@ class ResidualEchoEstimator {
   // A decay per block measured on the echo path itself; it replaces the configured one where
   // the room rings longer, never where it rings shorter (the configured decay is the floor).
   void SetMeasuredDecay(float decay_per_block);
+  // The decay per block the tail is modelled with.
+  float tail_decay() const { return tail_decay_; }
 
  private:
   const EchoCanceller3Config::EpStrength config_;
