@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "test_signals.h"
+
 namespace sonalith::aec3 {
 namespace {
 
+using testing::Filled;
+
 constexpr float kCapture = 1e8f;
 constexpr float kNoise = 1e3f;
-
-Spectrum Filled(float v) {
-  Spectrum s;
-  s.fill(v);
-  return s;
-}
 
 struct Phase {
   float error_share;     // linear-stage output over capture

@@ -2,19 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "test_signals.h"
+
 namespace sonalith::aec3 {
 namespace {
+
+using testing::Filled;
 
 constexpr float kRenderPower = 1e9f;  // well above the level that carries an estimate
 constexpr float kCapturePower = 1e8f;
 constexpr size_t kLowBin = 10;        // 1 kHz, under the low-frequency limit
 constexpr size_t kHighBin = 100;      // 10 kHz, under the high-frequency limit
-
-Spectrum Filled(float v) {
-  Spectrum s;
-  s.fill(v);
-  return s;
-}
 
 // Drives the estimator first with blocks of a well-cancelled echo (error 20 dB under the
 // capture), then with blocks whose error holds as much as the capture, as in double talk.

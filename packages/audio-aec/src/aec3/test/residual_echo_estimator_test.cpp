@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "test_signals.h"
+
 namespace sonalith::aec3 {
 namespace {
 
+using testing::Filled;
+
 constexpr size_t kBin = 20;
 constexpr float kRender = 1e9f;
-
-Spectrum Filled(float v) {
-  Spectrum s;
-  s.fill(v);
-  return s;
-}
 
 // Before the linear filter is trusted, the estimate must cover an echo from the block it
 // starts with: the render that has just reached the aligned position, not the one leaving the

@@ -2,19 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "test_signals.h"
+
 namespace sonalith::aec3 {
 namespace {
+
+using testing::Filled;
 
 // 3 kHz: above the low band, whose gain may fall only step by step.
 constexpr size_t kBin = 30;
 constexpr float kNearend = 1e8f;
 constexpr float kNoise = 1e3f;
-
-Spectrum Filled(float v) {
-  Spectrum s;
-  s.fill(v);
-  return s;
-}
 
 // An echo peak closes every bin; then the near end talks clearly above the residual echo.
 // Blocks until the bin's gain is back to unity tell how much of the next syllable is lost.

@@ -4,7 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "fft_data.h"
+
 namespace sonalith::aec3::testing {
+
+// A spectrum holding v in every bin.
+inline Spectrum Filled(float v) {
+  Spectrum s;
+  s.fill(v);
+  return s;
+}
 
 // Deterministic white noise in [-amplitude, amplitude].
 inline std::vector<float> WhiteNoise(size_t n, float amplitude, uint32_t seed) {
