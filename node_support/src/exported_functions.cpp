@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 
+#include "node_support/module_residency.h"
 #include "node_support/throw_error.h"
 
 namespace node_support {
@@ -25,6 +26,9 @@ Napi::Value CallGuarded(const Napi::CallbackInfo& info) {
 }  // namespace
 
 void SetExportedFunctions(Napi::Env env, Napi::Object exports, std::span<const ExportedFunction> functions) {
+  // Each function points into the addon's own table, and platform threads may still run the
+  // addon's code after the last environment that loaded it has ended.
+  KeepModuleResident();
   for (const ExportedFunction& entry : functions) {
     exports.Set(entry.name, Napi::Function::New(env, CallGuarded, entry.name,
                                                 const_cast<ExportedFunction*>(&entry)));

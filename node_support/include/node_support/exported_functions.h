@@ -19,7 +19,8 @@ struct ExportedFunction {
 // Each function carries its export's name. A native exception never crosses into Node-API: it
 // becomes a JavaScript Error for the caller ("out of memory" for a failed allocation, otherwise
 // the exception's text). The table must outlive the module (a namespace-scope constexpr array):
-// each function keeps a pointer to its entry. A property that cannot be set leaves its Error
+// each function keeps a pointer to its entry, and the addon stays mapped once it has set its
+// table (see module_residency.h). A property that cannot be set leaves its Error
 // pending, and the next one is still tried.
 void SetExportedFunctions(Napi::Env env, Napi::Object exports, std::span<const ExportedFunction> functions);
 

@@ -4,7 +4,8 @@
 // the only one to require it). The simulated platform's queues, timers and run loops outlive any
 // environment, and may still hold a block, a handler or a finaliser whose code lives in the addon:
 // running or destroying it after the unload jumps into unmapped memory. Addons call this once when
-// they are loaded (AddEnvironmentCleanupOnce does), so their code stays for as long as the process.
+// they are loaded (AddEnvironmentCleanupOnce and SetExportedFunctions do), so their code stays for
+// as long as the process.
 #pragma once
 
 namespace node_support {

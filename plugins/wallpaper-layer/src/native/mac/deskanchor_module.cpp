@@ -5,7 +5,6 @@
 
 #include "js_exports.h"
 #include "node_support/exported_functions.h"
-#include "node_support/module_residency.h"
 
 namespace deskanchor {
 namespace {
@@ -24,7 +23,6 @@ constexpr node_support::ExportedFunction kExports[] = {
 };
 
 Napi::Object Init(Napi::Env env, Napi::Object exports) {
-  node_support::KeepModuleResident();
   node_support::SetExportedFunctions(env, exports, kExports);
   return exports;
 }
