@@ -7,6 +7,7 @@ const { sonalith, sonalithPath } = require('./load-sonalith.js');
 const { workerReply } = require('./worker_reply.js');
 const { loadHost } = require('../../../platform/host/test/load-host.js');
 const { raceWorkers } = require('./tap_race.js');
+const { sleep, waitFor } = require('../../../scripts/testing/wait-for.js');
 
 const m = sonalith();
 const host = loadHost();
@@ -205,10 +206,10 @@ test('a creation racing one held inside CoreAudio waits and finds the tap open',
   };
   const first = start();
   await first.calling;
-  while (host.faults.held('AudioHardwareCreateAggregateDevice') < 1) await new Promise((r) => setTimeout(r, 5));
+  await waitFor(() => host.faults.held('AudioHardwareCreateAggregateDevice') >= 1);
   const second = start();
   await second.calling;
-  await new Promise((resolve) => setTimeout(resolve, 50));
+  await sleep(50);
   host.faults.release('AudioHardwareCreateAggregateDevice');
   await Promise.all([first.done, second.done]);
   const replies = [...first.replies, ...second.replies];

@@ -2,6 +2,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { host, pointerscope, trustedWorld, djb2 } = require('./load.js');
+const { waitFor } = require('../../../scripts/testing/wait-for.js');
 
 const STANDARD = [
   ['arrowCursor', 'arrow'], ['IBeamCursor', 'ibeam'], ['pointingHandCursor', 'pointer'],
@@ -122,11 +123,7 @@ test('type and hash come from one reading even when the cursor changes during th
   const exited = new Promise((resolve) => worker.once('exit', resolve));
   const message = new Promise((resolve) => worker.once('message', resolve));
   try {
-    const deadline = Date.now() + 10000;
-    while (host.faults.held('NSCursor.arrowCursor') !== 1) {
-      assert.ok(Date.now() < deadline, 'the call never reached the table');
-      await new Promise((resolve) => setTimeout(resolve, 5));
-    }
+    await waitFor(() => host.faults.held('NSCursor.arrowCursor') === 1);
     host.cursor.set({ standard: 'IBeamCursor' });
   } finally {
     host.faults.release('NSCursor.arrowCursor');

@@ -3,8 +3,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { spawnSync, execFileSync } = require('node:child_process');
-const { Worker } = require('node:worker_threads');
-const { host, deskanchor, hostPath, addonPath, freshMac, settled } = require('./load.js');
+const { host, deskanchor, hostPath, addonPath, freshMac, settled, endWorkerWhileHeld } = require('./load.js');
 const fixtures = require('./fixtures.js');
 const decode = (...args) => settled(deskanchor.decodeWallpaperStillAsync(...args));
 
@@ -111,16 +110,12 @@ test('a Worker that ends while its decode is held leaves the main environment wo
   const { root, write } = freshMac();
   write('/a.jpg', fixtures.jpeg(64, 48));
   host.faults.set('CGImageSourceCreateWithURL', { kind: 'hold', times: 1 });
-  const worker = new Worker(`
+  await endWorkerWhileHeld('CGImageSourceCreateWithURL', `
     const { parentPort } = require('node:worker_threads');
     const addon = require(${JSON.stringify(addonPath)});
     addon.decodeWallpaperStillAsync('/a.jpg');
     parentPort.postMessage('started');
-  `, { eval: true });
-  await new Promise((resolve) => worker.once('message', resolve));
-  while (host.faults.held('CGImageSourceCreateWithURL') < 1) await new Promise((r) => setTimeout(r, 5));
-  await worker.terminate();
-  host.faults.release('CGImageSourceCreateWithURL');
+  `);
   host.setRoot(root);
   assert.deepEqual(fixtures.jpegSize(await decode('/a.jpg')), { width: 64, height: 48 });
 });

@@ -4,7 +4,9 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { Worker } = require('node:worker_threads');
 const { outDir } = require('../../../scripts/testing/out-dir.js');
+const { waitFor } = require('../../../scripts/testing/wait-for.js');
 
 const hostPath = path.join(outDir(), 'macsim_host.node');
 const addonPath = path.join(outDir(), 'deskanchor.node');
@@ -39,9 +41,21 @@ async function settled(promise) {
   }
 }
 
+// Runs `source` in a Worker (it posts a message once its call is made), waits until that call is
+// held at `fault`, terminates the Worker there, then lets the held call go on.
+async function endWorkerWhileHeld(fault, source) {
+  const worker = new Worker(source, { eval: true });
+  await new Promise((resolve) => worker.once('message', resolve));
+  await waitFor(() => host.faults.held(fault) >= 1);
+  await worker.terminate();
+  host.faults.release(fault);
+}
+
 // A host window whose content view handle is an 8-byte Buffer.
 function hostWindow(bounds = [0, 0, 800, 600], extra = {}) {
   return host.desktop.addHostWindow({ bounds, ...extra });
 }
 
-module.exports = { host, deskanchor, hostPath, addonPath, freshMac, hostWindow, settled, HOME, STORE };
+module.exports = {
+  host, deskanchor, hostPath, addonPath, freshMac, hostWindow, settled, endWorkerWhileHeld, HOME, STORE,
+};

@@ -2,7 +2,9 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { Worker } = require('node:worker_threads');
-const { host, deskanchor, hostPath, addonPath, freshMac, hostWindow, settled } = require('./load.js');
+const {
+  host, deskanchor, hostPath, addonPath, freshMac, hostWindow, settled, endWorkerWhileHeld,
+} = require('./load.js');
 
 const DESKTOP_LEVEL = -2147483623;
 const ZERO = { host: 0, width: 0, height: 0, clientWidth: 0, clientHeight: 0 };
@@ -122,18 +124,14 @@ test('a Worker terminated while its capture is held leaves the process working',
   freshMac();
   host.displays.add({ width: 800, height: 600 });
   host.faults.set('CGWindowListCreateImage', { kind: 'hold', times: 1 });
-  const worker = new Worker(`
+  await endWorkerWhileHeld('CGWindowListCreateImage', `
     const { parentPort } = require('node:worker_threads');
     const host = require(${JSON.stringify(hostPath)});
     const addon = require(${JSON.stringify(addonPath)});
     const { handle } = host.desktop.addHostWindow({ bounds: [0, 0, 800, 600] });
     addon.captureWallpaperAsync(handle);
     parentPort.postMessage('started');
-  `, { eval: true });
-  await new Promise((resolve) => worker.once('message', resolve));
-  while (host.faults.held('CGWindowListCreateImage') < 1) await new Promise((r) => setTimeout(r, 5));
-  await worker.terminate();
-  host.faults.release('CGWindowListCreateImage');
+  `);
   const { handle } = hostWindow([0, 0, 800, 600]);
   const result = await settled(deskanchor.captureWallpaperAsync(handle));
   assert.equal(result.source, 'below-window');
