@@ -322,6 +322,17 @@ std::vector<ScenarioSpec> StandardScenarios() {
   list.push_back(recorded("rec_rt035_d210", 0.35f, 210, -22.f, -2.f, 2, 17));
   list.push_back(recorded("rec_rt050_d320", 0.5f, 320, -27.f, -6.f, 4, 19));
   list.push_back(recorded("rec_rt060_d110", 0.6f, 110, -30.f, -3.f, 3, 18));
+  // A recorded talker at both ends: each recorded room again, with a recorded near end talking
+  // over the far end for three seconds.
+  const size_t rooms_so_far = list.size();
+  for (size_t i = 0; i < rooms_so_far; ++i) {
+    if (list[i].far != F::kRecorded) continue;
+    ScenarioSpec talk = list[i];
+    talk.name += "_dtalk";
+    talk.double_talk_from_s = 6.f;
+    talk.double_talk_to_s = 9.f;
+    list.push_back(talk);
+  }
   return list;
 }
 

@@ -50,7 +50,7 @@ struct Scenario {
 // The fixed scenario set: rooms with a direct path across reverberation times and delays,
 // reverberant rooms without one at realistic levels and noise, double talk, a delay jump, an
 // echo-path change and gain step, a near end alone, and reverberant rooms with recorded speech
-// at the far end, on which nothing here was tuned.
+// at the far end, alone and under a recorded near-end talker.
 std::vector<ScenarioSpec> StandardScenarios();
 Scenario Generate(const ScenarioSpec& details, float seconds);
 
