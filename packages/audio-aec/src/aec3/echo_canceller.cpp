@@ -277,7 +277,8 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
                              (linear_converged_ ||
                               config_.echo_removal_control.linear_and_stable_echo_path);
   subtractor_.TailPower(tail_);
-  residual_echo_.Estimate(linear_usable, linear_.echo_power, erle_.erle(), render_buffer_.power(0),
+  residual_echo_.Estimate(linear_usable, linear_.echo_power, erle_.erle(), erle_.ceiling(),
+                          render_buffer_.power(0),
                           render_buffer_.power(num_partitions_ - 1), tail_, saturated,
                           capture_power_, residual_);
   nearend_detector_.Update(nearend_, capture_smoothed_, residual_, noise_.noise(),

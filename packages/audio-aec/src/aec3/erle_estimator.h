@@ -19,6 +19,8 @@ class ErleEstimator {
               const Spectrum& error_power, bool render_active, bool linear_converged);
 
   const Spectrum& erle() const { return erle_; }
+  // The most each bin may claim (the configured limits).
+  const Spectrum& ceiling() const { return max_erle_; }
   float fullband_db() const { return fullband_db_; }
 
  private:

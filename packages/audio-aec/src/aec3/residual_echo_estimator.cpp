@@ -8,6 +8,9 @@ namespace {
 
 // Power decay per 5 ms block of the longest reverberation modelled: RT60 of about 1.2 s.
 constexpr float kLongestDecay = 0.977f;
+// An ERLE this close to one says the filter models next to nothing: the echo left is counted as
+// at most ten times the estimate.
+constexpr float kLowestErle = 1.1f;
 
 }  // namespace
 
@@ -23,8 +26,15 @@ void ResidualEchoEstimator::SetMeasuredDecay(float decay_per_block) {
   tail_decay_ = std::clamp(decay_per_block, configured_decay_, kLongestDecay);
 }
 
+float ResidualEchoEstimator::ResidualPerEcho(float erle, float ceiling) {
+  if (!(erle < ceiling) || !(ceiling > kLowestErle)) return 1.f / erle;
+  const float measured = std::max(erle, kLowestErle);
+  return 1.f / (measured - 1.f) - 1.f / (ceiling - 1.f) + 1.f / ceiling;
+}
+
 void ResidualEchoEstimator::Estimate(bool linear_usable, const Spectrum& echo_power,
-                                     const Spectrum& erle, const Spectrum& aligned_render_power,
+                                     const Spectrum& erle, const Spectrum& erle_ceiling,
+                                     const Spectrum& aligned_render_power,
                                      const Spectrum& render_power,
                                      const Spectrum& tail_response, bool capture_saturated,
                                      const Spectrum& capture_power, Spectrum& residual) {
@@ -42,7 +52,7 @@ void ResidualEchoEstimator::Estimate(bool linear_usable, const Spectrum& echo_po
     reverb_[k] = reverb_[k] * tail_decay_ + tail * render_power[k];
     render_envelope_[k] = std::max(aligned_render_power[k], render_envelope_[k] * tail_decay_);
     if (linear_usable) {
-      residual[k] = echo_power[k] / erle[k] + reverb_[k];
+      residual[k] = echo_power[k] * ResidualPerEcho(erle[k], erle_ceiling[k]) + reverb_[k];
     } else {
       residual[k] = render_envelope_[k] * config_.default_gain + reverb_[k];
     }

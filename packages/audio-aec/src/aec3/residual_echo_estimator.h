@@ -6,8 +6,8 @@
 namespace sonalith::aec3 {
 
 // Power of the echo left in the linear stage's output, per bin. With a converged filter it is
-// the echo estimate divided by the ERLE, plus a reverberation tail beyond the filter's length
-// that decays at the configured rate; before that, the aligned render power scaled by the
+// the echo estimate scaled by what the ERLE says the filter leaves (see ResidualPerEcho), plus a
+// reverberation tail beyond the filter's length that decays at the configured rate; before that, the aligned render power scaled by the
 // configured echo-path gain, so that early echo is suppressed rather than let through. That
 // fallback follows the render from the block the echo starts with, not from the end of the
 // filter's span: an echo onset must be covered from its first block, which matters most just
@@ -16,10 +16,11 @@ class ResidualEchoEstimator {
  public:
   explicit ResidualEchoEstimator(const EchoCanceller3Config& config);
 
-  // aligned_render_power: the render block the echo starts with; render_power: the one leaving
-  // the filter's span, which feeds the reverberation beyond it.
+  // erle_ceiling: the most ERLE each bin may claim; aligned_render_power: the render block the
+  // echo starts with; render_power: the one leaving the filter's span, which feeds the
+  // reverberation beyond it.
   void Estimate(bool linear_usable, const Spectrum& echo_power, const Spectrum& erle,
-                const Spectrum& aligned_render_power, const Spectrum& render_power,
+                const Spectrum& erle_ceiling, const Spectrum& aligned_render_power, const Spectrum& render_power,
                 const Spectrum& tail_response,
                 bool capture_saturated, const Spectrum& capture_power, Spectrum& residual);
 
@@ -28,6 +29,14 @@ class ResidualEchoEstimator {
   void SetMeasuredDecay(float decay_per_block);
   // The decay per block the tail is modelled with.
   float tail_decay() const { return tail_decay_; }
+
+  // The echo left per unit of echo estimate for a bin whose ERLE (capture over error) is erle.
+  // The capture holds the estimate and the error both, so a filter that leaves a share of the
+  // echo leaves the estimate over (erle - 1), not over erle: dividing by the ERLE would count a
+  // half-modelled echo's residual at half its power. That holds while the ERLE is a measurement;
+  // at the ceiling it is only a bound and the configured division stays. In between, the factor
+  // moves from one to the other without a step.
+  static float ResidualPerEcho(float erle, float ceiling);
 
  private:
   const EchoCanceller3Config::EpStrength config_;

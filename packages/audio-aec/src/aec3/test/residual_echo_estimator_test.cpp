@@ -18,14 +18,56 @@ constexpr float kRender = 1e9f;
 TEST(ResidualEchoEstimatorTest, UntrustedFilterCoversAnEchoOnsetFromItsFirstBlock) {
   EchoCanceller3Config config;
   ResidualEchoEstimator estimator(config);
-  const Spectrum zero = Filled(0.f), erle = Filled(1.f);
+  const Spectrum zero = Filled(0.f), erle = Filled(1.f), ceiling = Filled(4.f);
   Spectrum residual;
-  estimator.Estimate(false, zero, erle, Filled(kRender), zero, zero, false, zero, residual);
+  estimator.Estimate(false, zero, erle, ceiling, Filled(kRender), zero, zero, false, zero,
+                     residual);
   EXPECT_GE(residual[kBin], kRender * config.ep_strength.default_gain);
   // After the render stops, the estimate decays with the room rather than vanishing at once.
-  estimator.Estimate(false, zero, erle, zero, zero, zero, false, zero, residual);
+  estimator.Estimate(false, zero, erle, ceiling, zero, zero, zero, false, zero, residual);
   EXPECT_GT(residual[kBin], 0.5f * kRender * config.ep_strength.default_gain);
   EXPECT_LT(residual[kBin], kRender * config.ep_strength.default_gain);
+}
+
+// A filter that models half of the echo removes 3 dB: its ERLE (capture over error) reads 2, and
+// what it leaves is as strong as its own estimate, not half of it.
+TEST(ResidualEchoEstimatorTest, HalfModelledEchoLeavesAsMuchAsItsEstimate) {
+  EchoCanceller3Config config;
+  ResidualEchoEstimator estimator(config);
+  const float estimate = 1e8f, left = 1e8f;  // uncorrelated: the capture holds both
+  const float erle = (estimate + left) / left;
+  Spectrum residual;
+  estimator.Estimate(true, Filled(estimate), Filled(erle), Filled(config.erle.max_l), Filled(0.f),
+                     Filled(0.f), Filled(0.f), false, Filled(estimate + left), residual);
+  EXPECT_NEAR(residual[kBin], left, 0.1f * left);
+}
+
+// The echo left per unit of estimate: unbiased where the ERLE is measured, the configured division
+// where it sits at its ceiling, no step in between, and bounded where the filter models nothing.
+TEST(ResidualEchoEstimatorTest, ResidualPerEchoFollowsTheMeasuredErle) {
+  struct Case {
+    float erle, ceiling, expected;
+  } cases[] = {
+      {4.f, 4.f, 0.25f},                             // at the ceiling: 1 / erle
+      {6.f, 4.f, 1.f / 6.f},                         // above it (a configuration change)
+      {2.f, 4.f, 1.f - 1.f / 3.f + 0.25f},           // measured: about 1 / (erle - 1)
+      {1.f, 4.f, 10.f - 1.f / 3.f + 0.25f},          // nothing modelled: at most ten times
+      {1.05f, 1.05f, 1.f / 1.05f},                   // a ceiling too low to measure under
+      {1.2f, 1.5f, 5.f - 2.f + 1.f / 1.5f},          // the high band's default ceiling
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(ResidualEchoEstimator::ResidualPerEcho(c.erle, c.ceiling), c.expected,
+                1e-5f * c.expected)
+        << "erle " << c.erle << " ceiling " << c.ceiling;
+  }
+  // Continuous at the ceiling, and falling as the ERLE rises.
+  EXPECT_NEAR(ResidualEchoEstimator::ResidualPerEcho(3.9999f, 4.f), 0.25f, 1e-4f);
+  float previous = ResidualEchoEstimator::ResidualPerEcho(1.f, 4.f);
+  for (float erle = 1.05f; erle <= 4.5f; erle += 0.05f) {
+    const float now = ResidualEchoEstimator::ResidualPerEcho(erle, 4.f);
+    EXPECT_LE(now, previous) << "erle " << erle;
+    previous = now;
+  }
 }
 
 }  // namespace
