@@ -24,9 +24,11 @@ constexpr float kConvergedErrorShare = 0.25f;
 // of cancellation: even a filter that holds only the start of the echo shows where it is).
 constexpr int kConfirmBlocks = 60;
 constexpr float kConfirmErrorShare = 0.7f;
-// Partitions after the peak needed to read a decay from, and the smoothing of that reading.
+// Partitions after the peak needed to read a decay from. Once the filter is read, every block
+// gives a reading, each from a noisy partition profile: they are averaged over about 20 blocks,
+// starting from the configured decay.
 constexpr size_t kMinDecayPartitions = 4;
-constexpr float kDecaySmoothing = 0.2f;
+constexpr float kDecaySmoothing = 0.05f;
 // Partitions below this share of the strongest one's echo power lie before the echo's start.
 constexpr float kOnsetShareOfPeak = 0.25f;
 // A first partition this much stronger than all others means the echo may start before it.
@@ -87,6 +89,7 @@ EchoCanceller::EchoCanceller(const Params& params)
       nearend_detector_(config_),
       suppression_gain_(config_),
       comfort_noise_(config_.comfort_noise.noise_floor_dbfs) {
+  measured_decay_ = residual_echo_.tail_decay();
   if (params.high_pass_filter) {
     high_pass_.emplace(std::array{CaptureHighPass()});
     render_high_pass_.emplace(std::array{CaptureHighPass()});

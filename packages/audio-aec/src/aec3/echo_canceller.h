@@ -114,7 +114,7 @@ class EchoCanceller {
   int confirmed_offset_blocks_ = 0;
   int blocks_since_realignment_ = 0;
   std::array<float, 32> partition_energy_{};
-  float measured_decay_ = 0.f;
+  float measured_decay_;  // starts from the configured decay
   std::array<float, kFrameSize> render_scaled_{};
   std::array<float, kFrameSize> render_filtered_{};  // render_scaled_ after render_high_pass_
   std::array<float, kFrameSize> capture_scaled_{};
