@@ -7,11 +7,12 @@ namespace sonalith::aec3 {
 
 // Power of the echo left in the linear stage's output, per bin. With a converged filter it is
 // the echo estimate scaled by what the ERLE says the filter leaves (see ResidualPerEcho), plus a
-// reverberation tail beyond the filter's length that decays at the configured rate; before that, the aligned render power scaled by the
-// configured echo-path gain, so that early echo is suppressed rather than let through. That
-// fallback follows the render from the block the echo starts with, not from the end of the
-// filter's span: an echo onset must be covered from its first block, which matters most just
-// after double talk, when the filter's convergence is not yet trusted again.
+// reverberation tail beyond the filter's length that decays at the configured rate; before
+// that, the aligned render power scaled by the configured echo-path gain, so that early echo is
+// suppressed rather than let through. That fallback follows the render from the block the echo
+// starts with, not from the end of the filter's span: an echo onset must be covered from its
+// first block, which matters most just after double talk, when the filter's convergence is not
+// yet trusted again.
 class ResidualEchoEstimator {
  public:
   explicit ResidualEchoEstimator(const EchoCanceller3Config& config);
@@ -20,8 +21,8 @@ class ResidualEchoEstimator {
   // echo starts with; render_power: the one leaving the filter's span, which feeds the
   // reverberation beyond it.
   void Estimate(bool linear_usable, const Spectrum& echo_power, const Spectrum& erle,
-                const Spectrum& erle_ceiling, const Spectrum& aligned_render_power, const Spectrum& render_power,
-                const Spectrum& tail_response,
+                const Spectrum& erle_ceiling, const Spectrum& aligned_render_power,
+                const Spectrum& render_power, const Spectrum& tail_response,
                 bool capture_saturated, const Spectrum& capture_power, Spectrum& residual);
 
   // A decay per block measured on the echo path itself; it replaces the configured one where
