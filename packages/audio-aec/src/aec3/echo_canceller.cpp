@@ -36,6 +36,9 @@ constexpr float kEarlyPeakRatio = 1.2f;
 // The detector calls the near end dominant this many blocks after it starts talking, at most
 // (its trigger count plus the smoothing of the near-end power).
 constexpr int kNearendOnsetBlocks = 20;
+// The filter's convergence measure holds a near end's energy for about three of its time
+// constants (20 blocks each) after the detector lets go of it.
+constexpr int kNearendAfterglowBlocks = 60;
 // The share of the capture the output keeps follows over about 50 ms.
 constexpr float kKeptSmoothing = 0.2f;
 // Render counts as heard for the longest delay plus the reverberation of a live room after it
@@ -265,14 +268,25 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
 
   // Near-end speech in the error reads as echo the filter failed to remove: while the near end
   // dominates, the filter keeps the convergence it had before the near end started talking,
-  // which is before the detector took its decision.
-  blocks_since_converged_ = linear_.refined_converged ? 0 : blocks_since_converged_ + 1;
+  // which is before the detector took its decision. The convergence measure is smoothed, so it
+  // still holds a talker's energy for a while after the detector lets go: blocks in that time
+  // do not count against the filter, and the talker's next phrase finds it still converged. A
+  // filter cleared for diverging has lost that convergence.
   const bool nearend = nearend_detector_.is_nearend_state();
+  blocks_since_nearend_ = nearend ? 0 : std::min(blocks_since_nearend_ + 1, kNearendAfterglowBlocks + 1);
+  if (linear_.refined_reset) {
+    blocks_since_converged_ = kNearendOnsetBlocks + 1;
+  } else if (linear_.refined_converged) {
+    blocks_since_converged_ = 0;
+  } else if (blocks_since_nearend_ > kNearendAfterglowBlocks) {
+    blocks_since_converged_ = std::min(blocks_since_converged_ + 1, kNearendOnsetBlocks + 1);
+  }
   if (!nearend) {
     linear_converged_ = linear_.refined_converged;
   } else if (!was_nearend_) {
     linear_converged_ = blocks_since_converged_ <= kNearendOnsetBlocks;
   }
+  if (linear_.refined_reset) linear_converged_ = false;
   was_nearend_ = nearend;
   const bool linear_usable = config_.filter.use_linear_filter &&
                              delay_estimator_.delay_samples().has_value() &&
@@ -284,6 +298,11 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
                           render_buffer_.power(0),
                           render_buffer_.power(num_partitions_ - 1), tail_, saturated,
                           capture_power_, residual_);
+  if (delay_estimator_.path_in_doubt()) {
+    residual_echo_.DoubtEchoPathGain();
+  } else if (linear_usable && linear_.refined_converged && render_active && !nearend) {
+    residual_echo_.LearnEchoPathGain(capture_power_);
+  }
   nearend_detector_.Update(nearend_, capture_smoothed_, residual_, noise_.noise(),
                            render_buffer_.power(0), residual_echo_.tail_decay());
   suppression_gain_.Compute(nearend_, residual_, noise_.noise(),

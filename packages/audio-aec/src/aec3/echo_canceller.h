@@ -105,6 +105,7 @@ class EchoCanceller {
   bool linear_converged_ = false;
   bool was_nearend_ = false;
   int blocks_since_converged_ = 0;
+  int blocks_since_nearend_ = 1 << 20;  // no near end yet
   // Output energy over capture energy, averaged over a few frames.
   static constexpr float kNearendKeptShare = 0.3f;
   float kept_share_ = 1.f;

@@ -11,6 +11,10 @@ constexpr float kLongestDecay = 0.977f;
 // An ERLE this close to one says the filter models next to nothing: the echo left is counted as
 // at most ten times the estimate.
 constexpr float kLowestErle = 1.1f;
+// The echo path's gain is averaged over about a second of blocks the filter explains, and the
+// fallback allows it 3 dB: the gain varies from block to block with the render's spectrum.
+constexpr float kEchoPathGainRate = 0.005f;
+constexpr float kEchoPathGainMargin = 2.f;
 
 }  // namespace
 
@@ -24,6 +28,14 @@ ResidualEchoEstimator::ResidualEchoEstimator(const EchoCanceller3Config& config)
 
 void ResidualEchoEstimator::SetMeasuredDecay(float decay_per_block) {
   tail_decay_ = std::clamp(decay_per_block, configured_decay_, kLongestDecay);
+}
+
+void ResidualEchoEstimator::LearnEchoPathGain(const Spectrum& capture_power) {
+  for (size_t k = 0; k < kFftBins; ++k) {
+    learned_capture_[k] += kEchoPathGainRate * (capture_power[k] - learned_capture_[k]);
+    learned_envelope_[k] += kEchoPathGainRate * (render_envelope_[k] - learned_envelope_[k]);
+  }
+  echo_path_gain_confirmed_ = true;
 }
 
 float ResidualEchoEstimator::ResidualPerEcho(float erle, float ceiling) {
@@ -54,7 +66,11 @@ void ResidualEchoEstimator::Estimate(bool linear_usable, const Spectrum& echo_po
     if (linear_usable) {
       residual[k] = echo_power[k] * ResidualPerEcho(erle[k], erle_ceiling[k]) + reverb_[k];
     } else {
-      residual[k] = render_envelope_[k] * config_.default_gain + reverb_[k];
+      float gain = config_.default_gain;
+      if (echo_path_gain_confirmed_ && learned_envelope_[k] > 0.f) {
+        gain = std::min(gain, kEchoPathGainMargin * learned_capture_[k] / learned_envelope_[k]);
+      }
+      residual[k] = render_envelope_[k] * gain + reverb_[k];
     }
   }
 }

@@ -8,11 +8,14 @@ namespace sonalith::aec3 {
 // Power of the echo left in the linear stage's output, per bin. With a converged filter it is
 // the echo estimate scaled by what the ERLE says the filter leaves (see ResidualPerEcho), plus a
 // reverberation tail beyond the filter's length that decays at the configured rate; before
-// that, the aligned render power scaled by the configured echo-path gain, so that early echo is
-// suppressed rather than let through. That fallback follows the render from the block the echo
-// starts with, not from the end of the filter's span: an echo onset must be covered from its
-// first block, which matters most just after double talk, when the filter's convergence is not
-// yet trusted again.
+// that, the aligned render power scaled by an echo-path gain, so that early echo is suppressed
+// rather than let through. That fallback follows the render from the block the echo starts
+// with, not from the end of the filter's span: an echo onset must be covered from its first
+// block, which matters most just after double talk, when the filter's convergence is not yet
+// trusted again. Its gain is the configured one until the echo path's own gain has been learned
+// on blocks the filter explains, then that gain with a margin (never above the configured one):
+// a near-end talker that costs the filter its convergence is then weighed against the echo the
+// room returns, not against the render at full strength.
 class ResidualEchoEstimator {
  public:
   explicit ResidualEchoEstimator(const EchoCanceller3Config& config);
@@ -24,6 +27,13 @@ class ResidualEchoEstimator {
                 const Spectrum& erle_ceiling, const Spectrum& aligned_render_power,
                 const Spectrum& render_power, const Spectrum& tail_response,
                 bool capture_saturated, const Spectrum& capture_power, Spectrum& residual);
+
+  // Learns the echo path's gain per bin from a block whose capture is echo the linear stage
+  // explains: converged, with render active and no near end detected.
+  void LearnEchoPathGain(const Spectrum& capture_power);
+  // The path may have moved (the delay is in doubt): the fallback returns to the configured gain
+  // until a block the filter explains again confirms the learned one.
+  void DoubtEchoPathGain() { echo_path_gain_confirmed_ = false; }
 
   // A decay per block measured on the echo path itself; it replaces the configured one where
   // the room rings longer, never where it rings shorter (the configured decay is the floor).
@@ -47,6 +57,11 @@ class ResidualEchoEstimator {
   // Aligned render power, falling no faster than the room's decay: the echo the render sent
   // into the filter's span, from its first block on.
   Spectrum render_envelope_{};
+  // Capture power and render envelope, averaged alike over the blocks the gain is learned on:
+  // their ratio is the echo path's gain.
+  Spectrum learned_capture_{};
+  Spectrum learned_envelope_{};
+  bool echo_path_gain_confirmed_ = false;
 };
 
 }  // namespace sonalith::aec3

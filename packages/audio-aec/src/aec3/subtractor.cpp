@@ -117,6 +117,7 @@ void Subtractor::Process(const AlignedRenderBuffer& render, const float* capture
     coarse_energy_smoothed_ += 0.05f * (coarse_energy - coarse_energy_smoothed_);
   }
   if (diverged) refined_.Reset();
+  out.refined_reset = diverged;
 
   const bool use_coarse = config_.enable_coarse_filter_output_usage && coarse_energy < refined_energy;
   out.error = use_coarse ? coarse_error_ : refined_error_;

@@ -19,6 +19,7 @@ class Subtractor {
     Spectrum error_power;
     Spectrum echo_power;  // power of the output filter's echo estimate
     bool refined_converged = false;
+    bool refined_reset = false;  // the refined filter diverged and was cleared in this block
   };
 
   Subtractor(const EchoCanceller3Config& config, size_t num_partitions);

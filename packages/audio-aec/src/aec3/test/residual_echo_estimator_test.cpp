@@ -29,6 +29,40 @@ TEST(ResidualEchoEstimatorTest, UntrustedFilterCoversAnEchoOnsetFromItsFirstBloc
   EXPECT_LT(residual[kBin], kRender * config.ep_strength.default_gain);
 }
 
+// Once the echo path's gain has been learned on blocks the filter explains, the untrusted
+// estimate weighs the render by that gain with 3 dB to spare, never by more than the configured
+// gain; a bin the render never excited, or a path in doubt, keeps the configured gain.
+TEST(ResidualEchoEstimatorTest, UntrustedFilterWeighsTheRenderByTheLearnedPathGain) {
+  EchoCanceller3Config config;
+  ResidualEchoEstimator estimator(config);
+  const Spectrum zero = Filled(0.f), erle = Filled(1.f), ceiling = Filled(4.f);
+  Spectrum learning_render = Filled(kRender);
+  learning_render[kBin + 1] = 0.f;
+  Spectrum capture = Filled(0.1f * kRender);  // the room returns the render 10 dB down
+  capture[kBin + 2] = 10.f * kRender;           // and a louder path than configured in one bin
+  Spectrum residual;
+  const auto untrusted = [&](const Spectrum& render) {
+    estimator.Estimate(false, zero, erle, ceiling, render, zero, zero, false, zero, residual);
+  };
+  untrusted(Filled(kRender));
+  EXPECT_FLOAT_EQ(residual[kBin], kRender * config.ep_strength.default_gain);
+  for (int block = 0; block < 1000; ++block) {
+    untrusted(learning_render);
+    estimator.LearnEchoPathGain(capture);
+  }
+  untrusted(Filled(kRender));
+  EXPECT_NEAR(residual[kBin], 0.2f * kRender, 1e-3f * kRender);
+  EXPECT_FLOAT_EQ(residual[kBin + 1], kRender * config.ep_strength.default_gain);
+  EXPECT_FLOAT_EQ(residual[kBin + 2], kRender * config.ep_strength.default_gain);
+
+  estimator.DoubtEchoPathGain();
+  untrusted(Filled(kRender));
+  EXPECT_FLOAT_EQ(residual[kBin], kRender * config.ep_strength.default_gain);
+  estimator.LearnEchoPathGain(capture);
+  untrusted(Filled(kRender));
+  EXPECT_NEAR(residual[kBin], 0.2f * kRender, 1e-3f * kRender);
+}
+
 // A filter that models half of the echo removes 3 dB: its ERLE (capture over error) reads 2, and
 // what it leaves is as strong as its own estimate, not half of it.
 TEST(ResidualEchoEstimatorTest, HalfModelledEchoLeavesAsMuchAsItsEstimate) {

@@ -53,5 +53,38 @@ TEST(SubtractorTest, IdentifiesKnownImpulseResponse) {
   EXPECT_NEAR(response[500], 0.f, 0.01f);
 }
 
+// A filter whose estimate leaves more than twice the capture has diverged: it is cleared, and
+// the output says so, for the block it happened in only.
+TEST(SubtractorTest, ReportsTheBlockItClearsADivergedFilter) {
+  constexpr size_t kPartitions = 2;
+  std::vector<float> path(kPartitions * kBlockSize, 0.f);
+  path[5] = 0.5f;
+  auto render = testing::WhiteNoise(kSampleRateHz, 3000.f, 9);
+  auto capture = testing::Echo(render, path, 0);
+
+  EchoCanceller3Config config;
+  RealFft fft;
+  AlignedRenderBuffer buffer(kPartitions, 0);
+  Subtractor subtractor(config, kPartitions);
+  Subtractor::Output out;
+  FftData capture_spectrum;
+  const auto process = [&](const float* r, const float* c) {
+    buffer.Insert(r, fft);
+    fft.ForwardPadded(c, capture_spectrum);
+    subtractor.Process(buffer, c, capture_spectrum, true, fft, out);
+  };
+  size_t i = 0;
+  for (; i + 2 * kBlockSize <= render.size(); i += kBlockSize) {
+    process(render.data() + i, capture.data() + i);
+    EXPECT_FALSE(out.refined_reset) << i;
+  }
+  // The echo path vanishes: the converged filter now predicts echo into a silent capture.
+  std::vector<float> silent(kBlockSize, 0.f);
+  process(render.data() + i, silent.data());
+  EXPECT_TRUE(out.refined_reset);
+  process(render.data() + i, silent.data());
+  EXPECT_FALSE(out.refined_reset);
+}
+
 }  // namespace
 }  // namespace sonalith::aec3
