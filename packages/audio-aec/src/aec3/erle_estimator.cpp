@@ -11,6 +11,10 @@ constexpr size_t kFirstHighBin = static_cast<size_t>(4000.f / kHzPerBin);
 constexpr float kRiseRate = 0.05f;
 constexpr float kFallRate = 0.3f;
 constexpr float kFullbandRate = 0.05f;
+// While the render is silent nothing confirms the estimates, and the next phrase may excite
+// the path where the filter models it worse: they relax towards the floor, by 3% of the way
+// per block, and are earned again by the blocks the filter cancels.
+constexpr float kSilentRenderRelax = 0.97f;
 // Bins whose render power lies below this (about -60 dBFS per sample) carry no estimate.
 constexpr float kMinBinRenderPower = 480.f * 1000.f;
 
@@ -24,7 +28,12 @@ ErleEstimator::ErleEstimator(const EchoCanceller3Config& config) : config_(confi
 void ErleEstimator::Update(const Spectrum& render_power, const Spectrum& capture_power,
                            const Spectrum& error_power, bool render_active,
                            bool linear_converged) {
-  if (!render_active) return;
+  if (!render_active) {
+    if (config_.onset_detection) {
+      for (float& e : erle_) e = config_.min + (e - config_.min) * kSilentRenderRelax;
+    }
+    return;
+  }
   // Separate partial sums, so that each addition need not wait for the one before it.
   constexpr size_t kPartialSums = 8;
   float capture_partial[kPartialSums] = {}, error_partial[kPartialSums] = {};

@@ -7,7 +7,8 @@ namespace sonalith::aec3 {
 
 // Echo return loss enhancement of the linear stage: capture power over linear-output power,
 // per bin (clamped to the configured limits, for the residual echo estimate) and fullband
-// (unclamped, in dB, for the metrics). Updated only while the render excites the echo path.
+// (unclamped, in dB, for the metrics). Measured only while the render excites the echo path;
+// with onset detection on, the per-bin estimates relax towards the floor while it is silent.
 class ErleEstimator {
  public:
   explicit ErleEstimator(const EchoCanceller3Config& config);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "test_signals.h"
 
 namespace sonalith::aec3 {
@@ -43,6 +45,32 @@ TEST(ErleEstimatorTest, OnlyBlocksOfAConvergedLinearStageMoveThePerBinEstimates)
     EXPECT_FLOAT_EQ(erle.erle()[kHighBin], c.high_after) << c.name;
     // The fullband metric follows every block with render.
     EXPECT_NEAR(erle.fullband_db(), 0.0, 0.1) << c.name;
+  }
+}
+
+// Silence at the far end confirms nothing: with onset detection the per-bin estimates relax
+// towards the floor, 3% of the way per block, until blocks the filter cancels earn them back.
+TEST(ErleEstimatorTest, SilentRenderRelaxesTheEstimatesTowardsTheFloor) {
+  struct Case {
+    bool onset_detection;
+    int silent_blocks;
+    float low_after;  // from max_l = 4, floor 1
+  } cases[] = {
+      {true, 1, 1.f + 3.f * 0.97f},
+      {true, 23, 1.f + 3.f * std::pow(0.97f, 23.f)},  // about half the way
+      {true, 1000, 1.f},
+      {false, 1000, 4.f},
+  };
+  const Spectrum render = Filled(kRenderPower), capture = Filled(kCapturePower);
+  for (const Case& c : cases) {
+    EchoCanceller3Config config;
+    config.erle.onset_detection = c.onset_detection;
+    ErleEstimator erle(config);
+    for (int i = 0; i < 200; ++i) erle.Update(render, capture, Filled(kCapturePower / 100.f), true, true);
+    const float fullband = erle.fullband_db();
+    for (int i = 0; i < c.silent_blocks; ++i) erle.Update(Filled(0.f), capture, capture, false, false);
+    EXPECT_NEAR(erle.erle()[kLowBin], c.low_after, 1e-4f) << c.silent_blocks;
+    EXPECT_FLOAT_EQ(erle.fullband_db(), fullband) << c.silent_blocks;
   }
 }
 
