@@ -273,7 +273,8 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   // do not count against the filter, and the talker's next phrase finds it still converged. A
   // filter cleared for diverging has lost that convergence.
   const bool nearend = nearend_detector_.is_nearend_state();
-  blocks_since_nearend_ = nearend ? 0 : std::min(blocks_since_nearend_ + 1, kNearendAfterglowBlocks + 1);
+  blocks_since_nearend_ =
+      nearend ? 0 : std::min(blocks_since_nearend_ + 1, kNearendAfterglowBlocks + 1);
   if (linear_.refined_reset) {
     blocks_since_converged_ = kNearendOnsetBlocks + 1;
   } else if (linear_.refined_converged) {

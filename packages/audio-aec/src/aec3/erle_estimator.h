@@ -13,9 +13,10 @@ class ErleEstimator {
  public:
   explicit ErleEstimator(const EchoCanceller3Config& config);
 
-  // linear_converged: the linear stage removed at least half of this block's capture energy.
-  // Only such blocks move the per-bin estimates: in double talk the near end's speech in the
-  // error would otherwise read as echo left over and pull them down to no enhancement at all.
+  // linear_converged: the linear stage removed at least three quarters of this block's capture
+  // energy. Of the blocks with render, only such blocks move the per-bin estimates: in double
+  // talk the near end's speech in the error would otherwise read as echo left over and pull them
+  // down to no enhancement at all.
   void Update(const Spectrum& render_power, const Spectrum& capture_power,
               const Spectrum& error_power, bool render_active, bool linear_converged);
 

@@ -5,17 +5,17 @@
 
 namespace sonalith::aec3 {
 
-// Power of the echo left in the linear stage's output, per bin. With a converged filter it is
-// the echo estimate scaled by what the ERLE says the filter leaves (see ResidualPerEcho), plus a
-// reverberation tail beyond the filter's length that decays at the configured rate; before
-// that, the aligned render power scaled by an echo-path gain, so that early echo is suppressed
-// rather than let through. That fallback follows the render from the block the echo starts
-// with, not from the end of the filter's span: an echo onset must be covered from its first
-// block, which matters most just after double talk, when the filter's convergence is not yet
-// trusted again. Its gain is the configured one until the echo path's own gain has been learned
-// on blocks the filter explains, then that gain with a margin (never above the configured one):
-// a near-end talker that costs the filter its convergence is then weighed against the echo the
-// room returns, not against the render at full strength.
+// Power of the echo left in the linear stage's output, per bin. With a converged filter it is the
+// echo estimate scaled by what the ERLE says the filter leaves (see ResidualPerEcho), plus a
+// reverberation tail beyond the filter's length that decays at the room's rate; before that, the
+// aligned render power scaled by an echo-path gain, so that early echo is suppressed rather than
+// let through. That fallback follows the render from the block the echo starts with, not from the
+// end of the filter's span: an echo onset must be covered from its first block, which matters most
+// just after double talk, when the filter's convergence is not yet trusted again. Its gain is the
+// configured one until the echo path's own gain has been learned on blocks the filter explains,
+// then that gain with a margin (never above the configured one): a near-end talker that costs the
+// filter its convergence is then weighed against the echo the room returns, not against the render
+// at full strength.
 class ResidualEchoEstimator {
  public:
   explicit ResidualEchoEstimator(const EchoCanceller3Config& config);

@@ -66,9 +66,13 @@ TEST(ErleEstimatorTest, SilentRenderRelaxesTheEstimatesTowardsTheFloor) {
     EchoCanceller3Config config;
     config.erle.onset_detection = c.onset_detection;
     ErleEstimator erle(config);
-    for (int i = 0; i < 200; ++i) erle.Update(render, capture, Filled(kCapturePower / 100.f), true, true);
+    for (int i = 0; i < 200; ++i) {
+      erle.Update(render, capture, Filled(kCapturePower / 100.f), true, true);
+    }
     const float fullband = erle.fullband_db();
-    for (int i = 0; i < c.silent_blocks; ++i) erle.Update(Filled(0.f), capture, capture, false, false);
+    for (int i = 0; i < c.silent_blocks; ++i) {
+      erle.Update(Filled(0.f), capture, capture, false, false);
+    }
     EXPECT_NEAR(erle.erle()[kLowBin], c.low_after, 1e-4f) << c.silent_blocks;
     EXPECT_FLOAT_EQ(erle.fullband_db(), fullband) << c.silent_blocks;
   }
