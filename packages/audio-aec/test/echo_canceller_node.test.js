@@ -230,6 +230,39 @@ test('the standalone canceller removes a delayed echo and reports its delay', ()
   assert.deepEqual(Object.keys(node.metrics), ['erleDb', 'erlDb', 'delayMs']);
 });
 
+// A caller's one frame of garbage (NaN, an infinity, a value far beyond full scale) in the far
+// end and the microphone alike must not stay in either backend: the output stays finite and the
+// echo is still cancelled a few seconds later.
+test('a frame of NaN, infinity or out-of-range samples does not poison the canceller', () => {
+  for (const kind of KINDS) {
+    for (const garbage of [NaN, Infinity, -Infinity, 1e20]) {
+      const node = new EchoCancellerNode(kind);
+      const delay = 2400;
+      const far = noise(48000 * 6, 0.1, 13);
+      let nonFinite = 0;
+      let inEnergy = 0;
+      let outEnergy = 0;
+      for (let i = 0; i + 480 <= far.length; i += 480) {
+        const mic = new Float32Array(480);
+        for (let j = 0; j < 480; j++) {
+          const k = i + j - delay;
+          mic[j] = k >= 0 ? 0.5 * far[k] : 0;
+        }
+        const render = far.slice(i, i + 480);
+        if (i === 48000 * 3) { render.fill(garbage); mic.fill(garbage); }
+        node.handleRender(render);
+        const out = node.processCapture(mic);
+        for (const v of out) if (!Number.isFinite(v)) nonFinite++;
+        if (i >= 48000 * 5) {
+          for (let j = 0; j < 480; j++) { inEnergy += mic[j] * mic[j]; outEnergy += out[j] * out[j]; }
+        }
+      }
+      assert.equal(nonFinite, 0, `${kind} ${garbage}`);
+      assert.ok(10 * Math.log10(inEnergy / outEnergy) > 20, `${kind} ${garbage}`);
+    }
+  }
+});
+
 // A room without a dominant direct path: a decaying random response (RT60 0.35 s) 70 ms late,
 // echo 4 dB below a far end of low-passed noise bursts, over quiet background noise. The node
 // as a host builds it (reference backend, gain control and noise suppression on) must reduce

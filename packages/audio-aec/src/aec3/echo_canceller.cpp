@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "full_scale_sample.h"
+
 namespace sonalith::aec3 {
 namespace {
 
@@ -120,8 +122,8 @@ Status EchoCanceller::ProcessCapture(std::span<const float> input, bool /*level_
   }
   const float* render = render_queue_.Pop();
   for (size_t i = 0; i < kFrameSize; ++i) {
-    render_scaled_[i] = render[i] * kSampleScale;
-    capture_scaled_[i] = input[i] * kSampleScale;
+    render_scaled_[i] = FullScaleSample(render[i]) * kSampleScale;
+    capture_scaled_[i] = FullScaleSample(input[i]) * kSampleScale;
   }
   if (high_pass_) high_pass_->Process(capture_scaled_.data(), capture_scaled_.data(), kFrameSize);
   if (render_high_pass_) {

@@ -4,8 +4,20 @@
 #include <cmath>
 
 #include "audio_processing_builder.h"
+#include "full_scale_sample.h"
 
 namespace sonalith::apm {
+namespace {
+
+// Every stage after this one keeps running state: one NaN, infinity or absurd value from the
+// caller must not stay in it for the rest of the call. Works in place as well.
+void CopyFullScale(const float* src, float* dest) {
+  for (size_t i = 0; i < AudioProcessingImpl::kFrameSize; ++i) {
+    dest[i] = aec3::FullScaleSample(src[i]);
+  }
+}
+
+}  // namespace
 
 std::unique_ptr<AudioProcessing> AudioProcessingBuilder::Create(int* error) {
   auto factory = std::move(echo_control_factory_);
@@ -52,7 +64,7 @@ int AudioProcessingImpl::ProcessReverseStream(const float* const* src,
   if (int error = CheckStreams(src, input_config, output_config, dest); error != kNoError) {
     return error;
   }
-  if (dest[0] != src[0]) std::copy(src[0], src[0] + kFrameSize, dest[0]);
+  CopyFullScale(src[0], dest[0]);
   echo_control_->AnalyzeRender({dest[0], kFrameSize});
   return kNoError;
 }
@@ -62,7 +74,7 @@ int AudioProcessingImpl::ProcessStream(const float* const* src, const StreamConf
   if (int error = CheckStreams(src, input_config, output_config, dest); error != kNoError) {
     return error;
   }
-  if (dest[0] != src[0]) std::copy(src[0], src[0] + kFrameSize, dest[0]);
+  CopyFullScale(src[0], dest[0]);
   std::span<float> frame(dest[0], kFrameSize);
   bool far_end_only = false;
   if (config_.echo_canceller.enabled) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "test_signals.h"
 
 namespace sonalith::aec3 {
@@ -98,6 +100,29 @@ TEST(EchoCancellerTest, KeepsNearEndInDoubleTalk) {
   ASSERT_NEAR(near_db, echo_db, 2.0);
   // The output lags by one block.
   EXPECT_GT(PowerDb(r.output.data() + from + kBlockSize, length) - near_db, -6.0);
+}
+
+// A caller may hand over one frame of garbage: NaN, infinities, or values far beyond full
+// scale, in the render and the capture alike. The output must stay finite, and the canceller
+// must go on cancelling as before rather than carry the values in its running state.
+TEST(EchoCancellerTest, AFrameOfGarbageDoesNotStayInItsState) {
+  const float kGarbage[] = {NAN, INFINITY, -INFINITY, 1e20f, -1e6f};
+  constexpr size_t kDelay = 4800;
+  const size_t n = 8 * kSampleRateHz, bad_frame = 4 * kSampleRateHz;
+  for (float garbage : kGarbage) {
+    auto render = WhiteNoise(n, 0.1f, 21);
+    auto capture = Echo(render, {0.5f, 0.f, -0.2f}, kDelay);
+    for (size_t i = bad_frame; i < bad_frame + kFrameSize; ++i) render[i] = capture[i] = garbage;
+    auto aec = MakeCanceller(true);
+    RunResult r = RunFrames(*aec, render, capture);
+
+    size_t non_finite = 0;
+    for (float v : r.output) non_finite += std::isfinite(v) ? 0 : 1;
+    EXPECT_EQ(non_finite, 0u) << garbage;
+    const size_t tail = 2 * kSampleRateHz, start = n - tail;
+    EXPECT_GT(PowerDb(capture.data() + start, tail) - PowerDb(r.output.data() + start, tail), 30.0)
+        << garbage;
+  }
 }
 
 TEST(EchoCancellerTest, RejectsUnsupportedParameters) {

@@ -155,6 +155,28 @@ std::vector<float> ProcessAll(AudioProcessing& apm, const std::vector<float>& fa
   return out;
 }
 
+// One frame of NaN, infinities or values far beyond full scale from the caller, in the render
+// and the capture alike, must not stay in any stage's state: the output stays finite, and the
+// echo is cancelled as before.
+TEST(AudioProcessingTest, AFrameOfGarbageDoesNotStayInAnyStage) {
+  const float kGarbage[] = {NAN, INFINITY, -INFINITY, 1e20f, -1e6f};
+  const size_t n = 8 * 48000, bad_frame = 4 * 48000, tail = 2 * 48000, start = n - tail;
+  for (float garbage : kGarbage) {
+    auto far = Noise(n, 0.05f, 7);
+    auto mic = Noise(n, 0.0005f, 8);
+    const size_t delay = 3360;
+    for (size_t i = delay; i < n; ++i) mic[i] += 0.4f * far[i - delay];
+    for (size_t i = bad_frame; i < bad_frame + 480; ++i) far[i] = mic[i] = garbage;
+    auto apm = NodeDefaults();
+    auto out = ProcessAll(*apm, far, mic);
+
+    size_t non_finite = 0;
+    for (float v : out) non_finite += std::isfinite(v) ? 0 : 1;
+    EXPECT_EQ(non_finite, 0u) << garbage;
+    EXPECT_GT(Db(mic.data() + start, tail) - Db(out.data() + start, tail), 20.0) << garbage;
+  }
+}
+
 // Residual echo and noise bursts are not a talker: the gain control must not lift them. Bursts
 // of white and low-passed noise on the microphone alone, and a far end of noise bursts whose
 // delayed echo reaches the microphone over a little background noise.
