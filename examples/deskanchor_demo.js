@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
+const { settled } = require('../scripts/testing/wait-for.js');
 
 const AERIAL_UUID = 'C2D1F3A4-5B6C-4D7E-8F90-A1B2C3D4E5F6';
 
@@ -33,16 +34,6 @@ function makeSystemFiles(root) {
       <key>AllSpacesAndDisplays</key>${choice(
         '<key>Files</key><array><dict><key>relative</key><string>file:///Users/brevvo/Pictures/Ridge%20at%20Dusk.heic</string></dict></array>')}
     </dict></plist>`);
-}
-
-// Keeps the event loop alive while a promise is pending: deskanchor's own promises do not.
-async function settled(promise) {
-  const timer = setInterval(() => {}, 1000);
-  try {
-    return await promise;
-  } finally {
-    clearInterval(timer);
-  }
 }
 
 module.exports = async function run({ buildOut, outDir }) {

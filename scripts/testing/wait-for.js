@@ -1,6 +1,7 @@
 'use strict';
-// Waiting in the JavaScript suites: for a while, or until a condition holds (polled, so that
-// callbacks queued from native threads get their turn in between).
+// Waiting in the JavaScript suites and demos: for a while, until a condition holds (polled, so
+// that callbacks queued from native threads get their turn in between), or for a promise that
+// does not keep the process alive by itself.
 
 const POLL_MS = 5;
 const DEFAULT_TIMEOUT_MS = 10000;
@@ -16,4 +17,16 @@ async function waitFor(predicate, timeoutMs = DEFAULT_TIMEOUT_MS) {
   }
 }
 
-module.exports = { sleep, waitFor };
+// Awaits a promise, keeping the event loop alive meanwhile: a promise settled from a native
+// thread-safe function that does not hold the loop (deskanchor's, by design) would otherwise let
+// the process exit before it settles.
+async function settled(promise) {
+  const timer = setInterval(() => {}, 1000);
+  try {
+    return await promise;
+  } finally {
+    clearInterval(timer);
+  }
+}
+
+module.exports = { sleep, waitFor, settled };

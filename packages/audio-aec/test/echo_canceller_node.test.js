@@ -205,12 +205,13 @@ test('a wrong this is rejected', () => {
   });
 });
 
-// Far end through a delayed, attenuated echo path into the microphone: the standalone
-// canceller finds the delay and removes the echo.
-test('the standalone canceller removes a delayed echo and reports its delay', () => {
-  const node = new EchoCancellerNode(AecKind.Standalone);
-  const delay = 2400; // 50 ms
-  const far = noise(48000 * 4, 0.1, 9);
+// Plays far through a delay of 50 ms and a gain of 0.5 into the microphone, frame by frame.
+// garbageAt: the sample index of one frame whose render and capture are both filled with
+// garbage. Returns the echo reduction in dB from measureFrom on, and the count of non-finite
+// output samples.
+function runDelayedEcho(node, far, measureFrom, garbageAt = -1, garbage = 0) {
+  const delay = 2400;
+  let nonFinite = 0;
   let inEnergy = 0;
   let outEnergy = 0;
   for (let i = 0; i + 480 <= far.length; i += 480) {
@@ -219,13 +220,24 @@ test('the standalone canceller removes a delayed echo and reports its delay', ()
       const k = i + j - delay;
       mic[j] = k >= 0 ? 0.5 * far[k] : 0;
     }
-    node.handleRender(far.subarray(i, i + 480));
+    const render = far.slice(i, i + 480);
+    if (i === garbageAt) { render.fill(garbage); mic.fill(garbage); }
+    node.handleRender(render);
     const out = node.processCapture(mic);
-    if (i >= 48000 * 3) {
+    for (const v of out) if (!Number.isFinite(v)) nonFinite++;
+    if (i >= measureFrom) {
       for (let j = 0; j < 480; j++) { inEnergy += mic[j] * mic[j]; outEnergy += out[j] * out[j]; }
     }
   }
-  assert.ok(10 * Math.log10(inEnergy / outEnergy) > 25);
+  return { reductionDb: 10 * Math.log10(inEnergy / outEnergy), nonFinite };
+}
+
+// Far end through a delayed, attenuated echo path into the microphone: the standalone
+// canceller finds the delay and removes the echo.
+test('the standalone canceller removes a delayed echo and reports its delay', () => {
+  const node = new EchoCancellerNode(AecKind.Standalone);
+  const { reductionDb } = runDelayedEcho(node, noise(48000 * 4, 0.1, 9), 48000 * 3);
+  assert.ok(reductionDb > 25);
   assert.equal(node.metrics.delayMs, 50);
   assert.deepEqual(Object.keys(node.metrics), ['erleDb', 'erlDb', 'delayMs']);
 });
@@ -237,28 +249,10 @@ test('a frame of NaN, infinity or out-of-range samples does not poison the cance
   for (const kind of KINDS) {
     for (const garbage of [NaN, Infinity, -Infinity, 1e20]) {
       const node = new EchoCancellerNode(kind);
-      const delay = 2400;
       const far = noise(48000 * 6, 0.1, 13);
-      let nonFinite = 0;
-      let inEnergy = 0;
-      let outEnergy = 0;
-      for (let i = 0; i + 480 <= far.length; i += 480) {
-        const mic = new Float32Array(480);
-        for (let j = 0; j < 480; j++) {
-          const k = i + j - delay;
-          mic[j] = k >= 0 ? 0.5 * far[k] : 0;
-        }
-        const render = far.slice(i, i + 480);
-        if (i === 48000 * 3) { render.fill(garbage); mic.fill(garbage); }
-        node.handleRender(render);
-        const out = node.processCapture(mic);
-        for (const v of out) if (!Number.isFinite(v)) nonFinite++;
-        if (i >= 48000 * 5) {
-          for (let j = 0; j < 480; j++) { inEnergy += mic[j] * mic[j]; outEnergy += out[j] * out[j]; }
-        }
-      }
+      const { reductionDb, nonFinite } = runDelayedEcho(node, far, 48000 * 5, 48000 * 3, garbage);
       assert.equal(nonFinite, 0, `${kind} ${garbage}`);
-      assert.ok(10 * Math.log10(inEnergy / outEnergy) > 20, `${kind} ${garbage}`);
+      assert.ok(reductionDb > 20, `${kind} ${garbage}`);
     }
   }
 });

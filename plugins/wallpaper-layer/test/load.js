@@ -6,7 +6,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
 const { outDir } = require('../../../scripts/testing/out-dir.js');
-const { waitFor } = require('../../../scripts/testing/wait-for.js');
+const { waitFor, settled } = require('../../../scripts/testing/wait-for.js');
 
 const hostPath = path.join(outDir(), 'macsim_host.node');
 const addonPath = path.join(outDir(), 'deskanchor.node');
@@ -28,17 +28,6 @@ function freshMac() {
     return macPath;
   };
   return { root, real, write };
-}
-
-// Awaits one of deskanchor's promises, keeping the event loop alive meanwhile: their thread-safe
-// functions do not (by design), so a promise alone would let the test process exit.
-async function settled(promise) {
-  const timer = setInterval(() => {}, 1000);
-  try {
-    return await promise;
-  } finally {
-    clearInterval(timer);
-  }
 }
 
 // Runs `source` in a Worker (it posts a message once its call is made), waits until that call is

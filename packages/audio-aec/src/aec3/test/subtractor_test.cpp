@@ -7,6 +7,32 @@
 namespace sonalith::aec3 {
 namespace {
 
+// A subtractor with its render buffer and transform, driven block by block.
+struct SubtractorRig {
+  explicit SubtractorRig(size_t partitions)
+      : buffer(partitions, 0), subtractor(config, partitions) {}
+
+  // One block through the given render buffer.
+  const Subtractor::Output& Process(AlignedRenderBuffer& through, const float* render,
+                                    const float* capture, bool render_active) {
+    through.Insert(render, fft);
+    fft.ForwardPadded(capture, capture_spectrum);
+    subtractor.Process(through, capture, capture_spectrum, render_active, fft, out);
+    return out;
+  }
+  const Subtractor::Output& Process(const float* render, const float* capture,
+                                    bool render_active) {
+    return Process(buffer, render, capture, render_active);
+  }
+
+  EchoCanceller3Config config;
+  RealFft fft;
+  AlignedRenderBuffer buffer;
+  Subtractor subtractor;
+  Subtractor::Output out;
+  FftData capture_spectrum;
+};
+
 // Drives the subtractor with render and its echo through a known impulse response and returns
 // the filter's impulse response, read back by filtering a unit impulse.
 TEST(SubtractorTest, IdentifiesKnownImpulseResponse) {
@@ -19,22 +45,15 @@ TEST(SubtractorTest, IdentifiesKnownImpulseResponse) {
   auto render = testing::WhiteNoise(3 * kSampleRateHz, 3000.f, 5);
   auto capture = testing::Echo(render, path, 0);
 
-  EchoCanceller3Config config;
-  RealFft fft;
-  AlignedRenderBuffer buffer(kPartitions, 0);
-  Subtractor subtractor(config, kPartitions);
-  Subtractor::Output out;
-  FftData capture_spectrum;
+  SubtractorRig rig(kPartitions);
   double error_db = 0.0;
   for (size_t i = 0; i + kBlockSize <= render.size(); i += kBlockSize) {
-    buffer.Insert(render.data() + i, fft);
-    fft.ForwardPadded(capture.data() + i, capture_spectrum);
-    subtractor.Process(buffer, capture.data() + i, capture_spectrum, true, fft, out);
+    const auto& out = rig.Process(render.data() + i, capture.data() + i, true);
     error_db = testing::PowerDb(out.error.data(), kBlockSize) -
                testing::PowerDb(capture.data() + i, kBlockSize);
   }
   EXPECT_LT(error_db, -40.0);
-  EXPECT_TRUE(out.refined_converged);
+  EXPECT_TRUE(rig.out.refined_converged);
 
   // Read the taps back: a unit impulse through the converged filter reproduces the path.
   AlignedRenderBuffer probe(kPartitions, 0);
@@ -43,10 +62,8 @@ TEST(SubtractorTest, IdentifiesKnownImpulseResponse) {
   std::vector<float> response;
   std::vector<float> zeros(kBlockSize, 0.f);
   for (size_t i = 0; i < impulse.size(); i += kBlockSize) {
-    probe.Insert(impulse.data() + i, fft);
-    fft.ForwardPadded(zeros.data(), capture_spectrum);
     // Without render activity nothing adapts, so the output is minus the echo estimate.
-    subtractor.Process(probe, zeros.data(), capture_spectrum, false, fft, out);
+    const auto& out = rig.Process(probe, impulse.data() + i, zeros.data(), false);
     for (float e : out.error) response.push_back(-e);
   }
   for (size_t n : {10u, 100u, 300u, 700u}) EXPECT_NEAR(response[n], path[n], 0.01f) << n;
@@ -62,28 +79,15 @@ TEST(SubtractorTest, ReportsTheBlockItClearsADivergedFilter) {
   auto render = testing::WhiteNoise(kSampleRateHz, 3000.f, 9);
   auto capture = testing::Echo(render, path, 0);
 
-  EchoCanceller3Config config;
-  RealFft fft;
-  AlignedRenderBuffer buffer(kPartitions, 0);
-  Subtractor subtractor(config, kPartitions);
-  Subtractor::Output out;
-  FftData capture_spectrum;
-  const auto process = [&](const float* r, const float* c) {
-    buffer.Insert(r, fft);
-    fft.ForwardPadded(c, capture_spectrum);
-    subtractor.Process(buffer, c, capture_spectrum, true, fft, out);
-  };
+  SubtractorRig rig(kPartitions);
   size_t i = 0;
   for (; i + 2 * kBlockSize <= render.size(); i += kBlockSize) {
-    process(render.data() + i, capture.data() + i);
-    EXPECT_FALSE(out.refined_reset) << i;
+    EXPECT_FALSE(rig.Process(render.data() + i, capture.data() + i, true).refined_reset) << i;
   }
   // The echo path vanishes: the converged filter now predicts echo into a silent capture.
   std::vector<float> silent(kBlockSize, 0.f);
-  process(render.data() + i, silent.data());
-  EXPECT_TRUE(out.refined_reset);
-  process(render.data() + i, silent.data());
-  EXPECT_FALSE(out.refined_reset);
+  EXPECT_TRUE(rig.Process(render.data() + i, silent.data(), true).refined_reset);
+  EXPECT_FALSE(rig.Process(render.data() + i, silent.data(), true).refined_reset);
 }
 
 }  // namespace
