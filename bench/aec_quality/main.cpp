@@ -270,10 +270,17 @@ int main(int argc, char** argv) {
                  "       aec_quality --noise\n");
     return 2;
   }
-  std::filesystem::create_directories(args[0]);
   std::vector<std::string> backends(args.begin() + 1, args.end());
   const bool everything = backends.empty();
   if (everything) backends = {"standalone", "reference", "reference-default"};
+  // Every name is checked before the first room runs, so a mistyped one fails at once.
+  for (const auto& b : backends) {
+    if (!aec_quality::MakeBackend(b)) {
+      std::fprintf(stderr, "unknown backend %s\n", b.c_str());
+      return 2;
+    }
+  }
+  std::filesystem::create_directories(args[0]);
   for (const auto& b : backends) aec_quality::Evaluate(args[0], b);
   if (everything) aec_quality::EvaluateNoiseSuppression();
   return 0;
