@@ -322,6 +322,10 @@ std::vector<ScenarioSpec> StandardScenarios() {
   list.push_back(recorded("rec_rt035_d210", 0.35f, 210, -22.f, -2.f, 2, 17));
   list.push_back(recorded("rec_rt050_d320", 0.5f, 320, -27.f, -6.f, 4, 19));
   list.push_back(recorded("rec_rt060_d110", 0.6f, 110, -30.f, -3.f, 3, 18));
+  // Two rooms from a third draw, made after all of the above: long rooms whose filter models
+  // little of the echo, where the echo canceller's alignment has been seen to walk late.
+  list.push_back(recorded("rec_rt052_d100", 0.52f, 100, -27.f, -3.f, 0, 70));
+  list.push_back(recorded("rec_rt060_d210", 0.6f, 210, -31.f, -6.f, 2, 72));
   // A recorded talker at both ends: each recorded room again, with a recorded near end talking
   // over the far end for three seconds.
   const size_t rooms_so_far = list.size();
