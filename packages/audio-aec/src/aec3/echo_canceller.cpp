@@ -53,6 +53,8 @@ size_t PartitionsFor(size_t config_blocks) {
   return static_cast<size_t>(std::ceil(seconds * kSampleRateHz / kBlockSize - 1e-3f));
 }
 
+float Sum(const Spectrum& power) { return std::accumulate(power.begin(), power.end(), 0.f); }
+
 float MeanSquare(const float* x, size_t n) {
   return std::inner_product(x, x + n, x, 0.f) / static_cast<float>(n);
 }
@@ -261,6 +263,15 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
                linear_converged);
   erl_.Update(aligned_power, capture_power, render_active);
   noise_.Update(linear_.error_power);
+  // Where the far end stops is read without the render's DC: an offset in a recording (the
+  // processing module has no high-pass) would otherwise hold it above the activity limit
+  // through every pause.
+  const float aligned_mean = std::accumulate(aligned, aligned + kBlockSize, 0.f) / kBlockSize;
+  const float aligned_ac_power = aligned_power - aligned_mean * aligned_mean;
+  if (free_decay_.Update(aligned_ac_power > render_limit_power, aligned_ac_power,
+                         Sum(capture_power_), Sum(noise_.noise()))) {
+    residual_echo_.SetRoomDecay(*free_decay_.decay());
+  }
 
   const float nearend_rate = 1.f / static_cast<float>(config_.suppressor.nearend_average_blocks);
   for (size_t k = 0; k < kFftBins; ++k) {

@@ -11,6 +11,7 @@
 #include "dominant_nearend_detector.h"
 #include "echo_canceller3_config.h"
 #include "erle_estimator.h"
+#include "free_decay_estimator.h"
 #include "noise_estimator.h"
 #include "overlap_add_synthesis.h"
 #include "real_fft.h"
@@ -116,6 +117,7 @@ class EchoCanceller {
   int blocks_since_realignment_ = 0;
   std::array<float, 32> partition_energy_{};
   float measured_decay_;  // starts from the configured decay
+  FreeDecayEstimator free_decay_;
   std::array<float, kFrameSize> render_scaled_{};
   std::array<float, kFrameSize> render_filtered_{};  // render_scaled_ after render_high_pass_
   std::array<float, kFrameSize> capture_scaled_{};

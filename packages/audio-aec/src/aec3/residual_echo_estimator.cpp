@@ -24,10 +24,22 @@ ResidualEchoEstimator::ResidualEchoEstimator(const EchoCanceller3Config& config)
       configured_decay_(std::pow(std::fabs(config.ep_strength.default_len),
                                  (kBlockSize / static_cast<float>(kSampleRateHz)) /
                                      kConfigBlockSeconds)),
+      filter_decay_(configured_decay_),
       tail_decay_(configured_decay_) {}
 
 void ResidualEchoEstimator::SetMeasuredDecay(float decay_per_block) {
-  tail_decay_ = std::clamp(decay_per_block, configured_decay_, kLongestDecay);
+  filter_decay_ = decay_per_block;
+  UpdateTailDecay();
+}
+
+void ResidualEchoEstimator::SetRoomDecay(float decay_per_block) {
+  room_decay_ = decay_per_block;
+  UpdateTailDecay();
+}
+
+void ResidualEchoEstimator::UpdateTailDecay() {
+  const float decay = std::min(filter_decay_, std::sqrt(room_decay_));
+  tail_decay_ = std::clamp(decay, configured_decay_, kLongestDecay);
 }
 
 void ResidualEchoEstimator::LearnEchoPathGain(const Spectrum& capture_power) {

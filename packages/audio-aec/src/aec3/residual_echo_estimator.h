@@ -38,6 +38,11 @@ class ResidualEchoEstimator {
   // A decay per block measured on the echo path itself; it replaces the configured one where
   // the room rings longer, never where it rings shorter (the configured decay is the floor).
   void SetMeasuredDecay(float decay_per_block);
+  // The decay the room showed in the capture after the far end stopped. The filter's reading
+  // spans only the filter and reads long in double talk; the tail then rings at most twice as
+  // long as the room does (the square root of its decay per block), a margin for a reading
+  // that the render's fade-out made a little short.
+  void SetRoomDecay(float decay_per_block);
   // The decay per block the tail is modelled with.
   float tail_decay() const { return tail_decay_; }
 
@@ -51,7 +56,11 @@ class ResidualEchoEstimator {
 
  private:
   const EchoCanceller3Config::EpStrength config_;
+  void UpdateTailDecay();
+
   const float configured_decay_;
+  float filter_decay_;
+  float room_decay_ = 1.f;  // none read yet: no bound
   float tail_decay_;
   Spectrum reverb_{};
   // Aligned render power, falling no faster than the room's decay: the echo the render sent

@@ -104,5 +104,36 @@ TEST(ResidualEchoEstimatorTest, ResidualPerEchoFollowsTheMeasuredErle) {
   }
 }
 
+// The tail follows the filter's decay reading between the configured decay and the longest
+// modelled, and once the room has shown its own decay after the far end stopped, rings at most
+// twice as long as that (the square root of its decay per block).
+TEST(ResidualEchoEstimatorTest, TailDecayIsTheFilterReadingBoundedByTheRoomsOwnDecay) {
+  EchoCanceller3Config config;
+  const float configured = ResidualEchoEstimator(config).tail_decay();
+  struct Case {
+    const char* name;
+    float filter;
+    float room;  // negative: none read
+    float tail;
+  };
+  const Case cases[] = {
+      {"no room reading", 0.9f, -1.f, 0.9f},
+      {"filter reads long", 0.96f, 0.81f, 0.9f},
+      {"filter within the bound", 0.85f, 0.81f, 0.85f},
+      {"bound under the configured decay", 0.96f, 0.5f, configured},
+      {"longer than the longest modelled", 0.99f, -1.f, 0.977f},
+  };
+  for (const Case& c : cases) {
+    for (bool room_first : {false, true}) {
+      ResidualEchoEstimator estimator(config);
+      if (room_first && c.room > 0.f) estimator.SetRoomDecay(c.room);
+      estimator.SetMeasuredDecay(c.filter);
+      if (!room_first && c.room > 0.f) estimator.SetRoomDecay(c.room);
+      EXPECT_NEAR(estimator.tail_decay(), c.tail, 1e-6f)
+          << c.name << (room_first ? ", room first" : "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sonalith::aec3
