@@ -55,9 +55,9 @@ class ResidualEchoEstimator {
   static float ResidualPerEcho(float erle, float ceiling);
 
  private:
-  const EchoCanceller3Config::EpStrength config_;
   void UpdateTailDecay();
 
+  const EchoCanceller3Config::EpStrength config_;
   const float configured_decay_;
   float filter_decay_;
   float room_decay_ = 1.f;  // none read yet: no bound
