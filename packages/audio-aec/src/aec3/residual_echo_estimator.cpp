@@ -33,13 +33,12 @@ void ResidualEchoEstimator::SetMeasuredDecay(float decay_per_block) {
 }
 
 void ResidualEchoEstimator::SetRoomDecay(float decay_per_block) {
-  room_decay_ = decay_per_block;
+  room_bound_ = std::sqrt(decay_per_block);
   UpdateTailDecay();
 }
 
 void ResidualEchoEstimator::UpdateTailDecay() {
-  const float decay = std::min(filter_decay_, std::sqrt(room_decay_));
-  tail_decay_ = std::clamp(decay, configured_decay_, kLongestDecay);
+  tail_decay_ = std::clamp(std::min(filter_decay_, room_bound_), configured_decay_, kLongestDecay);
 }
 
 void ResidualEchoEstimator::LearnEchoPathGain(const Spectrum& capture_power) {

@@ -60,7 +60,8 @@ class ResidualEchoEstimator {
   const EchoCanceller3Config::EpStrength config_;
   const float configured_decay_;
   float filter_decay_;
-  float room_decay_ = 1.f;  // none read yet: no bound
+  // The longest decay the room's own allows: the square root of it; none read yet, no bound.
+  float room_bound_ = 1.f;
   float tail_decay_;
   Spectrum reverb_{};
   // Aligned render power, falling no faster than the room's decay: the echo the render sent
