@@ -240,7 +240,8 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   const bool render_heard = MeanSquare(render, kBlockSize) > render_limit_power;
   render_hangover_blocks_ = render_heard ? kRenderHangoverBlocks
                                          : std::max(0, render_hangover_blocks_ - 1);
-  delay_estimator_.Update(render, capture, render_heard);
+  // The detector's decision from the block before: this block's comes after echo removal.
+  delay_estimator_.Update(render, capture, render_heard, nearend_detector_.is_nearend_state());
   render_buffer_.Insert(render_filtered, fft_);
   UpdateAlignment();
 

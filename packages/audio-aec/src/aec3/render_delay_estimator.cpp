@@ -57,7 +57,7 @@ RenderDelayEstimator::RenderDelayEstimator(const EchoCanceller3Config& config)
     : config_(config.delay), filter_(kNumFilters, kFilterLength, kFilterHop) {}
 
 void RenderDelayEstimator::Update(const float* render_block, const float* capture_block,
-                                  bool render_active) {
+                                  bool render_active, bool nearend_dominant) {
   render_decimator_.Decimate(render_block, kBlockSize, render_decimated_.data());
   capture_decimator_.Decimate(capture_block, kBlockSize, capture_decimated_.data());
   filter_.AppendRender(render_decimated_.data(), kDecimatedBlock);
@@ -75,6 +75,11 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
     if (explained_[f] > explained_[best]) best = f;
   }
   if (updates_since_change_ < kSettlingUpdates) ++updates_since_change_;
+  if (delay_samples_ && nearend_dominant) {
+    // A candidate must win again from scratch once the talker has stopped.
+    repeats_ = 0;
+    return;
+  }
   lost_updates_ = delay_samples_ && explained_[LockedFilter()] <= 0.f ? lost_updates_ + 1 : 0;
   CountOutexplained(best);
   float runner_up = 0.f;

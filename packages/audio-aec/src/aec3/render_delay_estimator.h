@@ -22,8 +22,11 @@ class RenderDelayEstimator {
  public:
   explicit RenderDelayEstimator(const EchoCanceller3Config& config);
 
-  // One block of render and capture of the same moment, both kBlockSize long.
-  void Update(const float* render_block, const float* capture_block, bool render_active);
+  // One block of render and capture of the same moment, both kBlockSize long. While the near
+  // end dominates, a locked estimate is neither revised nor doubted: the filters' fast
+  // adaptation lets one of them explain part of a loud talker for a while, at any lag.
+  void Update(const float* render_block, const float* capture_block, bool render_active,
+              bool nearend_dominant);
 
   // Estimated delay in samples at 48 kHz; absent until a delay has been found.
   std::optional<float> delay_samples() const { return delay_samples_; }
