@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "full_scale_sample.h"
+#include "partition_profile.h"
 
 namespace sonalith::aec3 {
 namespace {
@@ -31,10 +32,6 @@ constexpr float kConfirmErrorShare = 0.7f;
 // starting from the configured decay.
 constexpr size_t kMinDecayPartitions = 4;
 constexpr float kDecaySmoothing = 0.05f;
-// Partitions below this share of the strongest one's echo power lie before the echo's start.
-constexpr float kOnsetShareOfPeak = 0.25f;
-// A first partition this much stronger than all others means the echo may start before it.
-constexpr float kEarlyPeakRatio = 1.2f;
 // The detector calls the near end dominant this many blocks after it starts talking, at most
 // (its trigger count plus the smoothing of the near-end power).
 constexpr int kNearendOnsetBlocks = 20;
@@ -194,9 +191,8 @@ void EchoCanceller::MeasureReverbDecay(size_t peak, size_t n) {
 }
 
 // The matched filters see the echo decimated and through a short window; the adaptive filter
-// sees all of it. Once it explains part of the capture, the partition where its energy peaks
-// is where the echo starts: the alignment moves so that this is the second partition, leaving
-// the first for the onset's pre-ringing and for an estimate that is a little late.
+// sees all of it. Once it explains part of the capture, its partition profile says where the
+// echo starts (see ReadPartitionProfile).
 void EchoCanceller::ConfirmAlignment() {
   if (!followed_estimate_ || ++blocks_since_realignment_ < kConfirmBlocks ||
       subtractor_.error_share() > kConfirmErrorShare) {
@@ -204,23 +200,13 @@ void EchoCanceller::ConfirmAlignment() {
   }
   const AdaptiveFirFilter& filter = subtractor_.better_filter();
   const size_t n = std::min(filter.num_partitions(), partition_energy_.size());
-  size_t peak = 0;
   for (size_t p = 0; p < n; ++p) {
     partition_energy_[p] = filter.PartitionEchoPower(p, subtractor_.render_power());
-    if (partition_energy_[p] > partition_energy_[peak]) peak = p;
   }
-  const float peak_energy = partition_energy_[peak];
-  MeasureReverbDecay(peak, n);
-  // The echo starts in the first partition that holds a good part of the peak's energy; the
-  // ones before it hold only the filter's noise.
-  size_t onset = 0;
-  while (onset < peak && partition_energy_[onset] < kOnsetShareOfPeak * peak_energy) ++onset;
-  int correction = 0;
-  if (onset >= 2) {
-    correction = static_cast<int>(onset) - 1;
-  } else if (peak == 0 && n > 1 && peak_energy > kEarlyPeakRatio * partition_energy_[1]) {
-    correction = -1;
-  }
+  const PartitionProfileReading reading =
+      ReadPartitionProfile(std::span<const float>(partition_energy_.data(), n));
+  MeasureReverbDecay(reading.peak, n);
+  const int correction = reading.correction;
   if (correction == 0) return;
   const int current = static_cast<int>(render_buffer_.delay_blocks());
   if (current + correction < 0 ||
