@@ -175,7 +175,7 @@ void EchoCanceller::UpdateAlignment() {
                                 static_cast<int>(render_buffer_.max_delay_blocks()));
   if (target == current) return;
   render_buffer_.SetDelayBlocks(static_cast<size_t>(target), fft_);
-  subtractor_.ShiftForDelayChange(target - current);
+  subtractor_.ShiftForDelayChange(target - current, residual_echo_.tail_decay());
 }
 
 // The echo power of the partitions after the peak falls as the room's reverberation does:
@@ -217,7 +217,7 @@ void EchoCanceller::ConfirmAlignment() {
   blocks_since_realignment_ = 0;
   const int target = current + correction;
   render_buffer_.SetDelayBlocks(static_cast<size_t>(target), fft_);
-  subtractor_.ShiftForDelayChange(correction);
+  subtractor_.ShiftForDelayChange(correction, residual_echo_.tail_decay());
 }
 
 void EchoCanceller::ProcessBlock(const float* render, const float* render_filtered, float* capture) {

@@ -1,6 +1,7 @@
 #include "subtractor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace sonalith::aec3 {
@@ -35,9 +36,23 @@ Subtractor::Subtractor(const EchoCanceller3Config& config, size_t num_partitions
   error_uncertainty_.fill(config_.refined.error_ceil);
 }
 
-void Subtractor::ShiftForDelayChange(int delay_change_blocks) {
+void Subtractor::ShiftForDelayChange(int delay_change_blocks, float tail_decay) {
+  if (delay_change_blocks > 0) {
+    // What the tail holds now, a hold from an earlier move included.
+    Spectrum tail;
+    TailPower(tail);
+    const float decay = std::pow(tail_decay, static_cast<float>(delay_change_blocks));
+    for (size_t k = 0; k < kFftBins; ++k) held_tail_[k] = tail[k] * decay;
+    tail_hold_blocks_ = kTailHoldBlocks;
+  }
   refined_.ShiftForDelayChange(delay_change_blocks);
   coarse_.ShiftForDelayChange(delay_change_blocks);
+}
+
+void Subtractor::TailPower(Spectrum& power) const {
+  refined_.TailPower(power);
+  if (tail_hold_blocks_ == 0) return;
+  for (size_t k = 0; k < kFftBins; ++k) power[k] = std::max(power[k], held_tail_[k]);
 }
 
 void Subtractor::Predict(const AdaptiveFirFilter& filter, const AlignedRenderBuffer& render,
@@ -83,6 +98,7 @@ void Subtractor::AdaptRefined(const AlignedRenderBuffer& render, bool diverged,
 void Subtractor::Process(const AlignedRenderBuffer& render, const float* capture,
                          const FftData& capture_spectrum, bool render_active, const RealFft& fft,
                          Output& out) {
+  if (tail_hold_blocks_ > 0) --tail_hold_blocks_;
   render.SumPower(refined_.num_partitions(), render_power_);
   Predict(refined_, render, capture, refined_error_, refined_spectrum_, fft);
   Predict(coarse_, render, capture, coarse_error_, coarse_spectrum_, fft);

@@ -28,8 +28,14 @@ class Subtractor {
                const FftData& capture_spectrum, bool render_active, const RealFft& fft,
                Output& out);
 
-  void ShiftForDelayChange(int delay_change_blocks);
-  void TailPower(Spectrum& power) const { refined_.TailPower(power); }
+  // Moves both filters with the alignment (positive: the render is delayed more). Moving later
+  // clears the last partitions, and with them the response that the reverberation beyond the
+  // filter is modelled from. Until the filter has had kTailHoldBlocks to learn them again, the
+  // tail keeps at least the last partition's power from before the move, decayed by tail_decay
+  // per block moved: the room rings on while the filter relearns it.
+  void ShiftForDelayChange(int delay_change_blocks, float tail_decay);
+  // Power per bin of the refined filter's last partition (see ShiftForDelayChange).
+  void TailPower(Spectrum& power) const;
   // The filter whose error has been the smaller lately: the one whose response to read.
   const AdaptiveFirFilter& better_filter() const {
     return coarse_energy_smoothed_ < refined_only_smoothed_ ? coarse_ : refined_;
@@ -49,12 +55,17 @@ class Subtractor {
   void AdaptCoarse(const AlignedRenderBuffer& render, const RealFft& fft);
   void AdaptRefined(const AlignedRenderBuffer& render, bool diverged, const RealFft& fft);
 
+  // About as long as the alignment waits before it reads the filter again.
+  static constexpr int kTailHoldBlocks = 60;
+
   const EchoCanceller3Config::Filter config_;
   AdaptiveFirFilter refined_;
   AdaptiveFirFilter coarse_;
   float refined_gate_;
   float coarse_gate_;
   Spectrum render_power_{};
+  Spectrum held_tail_{};  // the tail from before a move towards a later alignment, decayed
+  int tail_hold_blocks_ = 0;  // blocks left in which held_tail_ counts
   Spectrum error_uncertainty_{};  // expected |H - H_true|^2 of the refined filter, per bin
   std::array<float, kBlockSize> refined_error_{};
   std::array<float, kBlockSize> coarse_error_{};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "test_signals.h"
 
 namespace sonalith::aec3 {
@@ -88,6 +90,40 @@ TEST(SubtractorTest, ReportsTheBlockItClearsADivergedFilter) {
   std::vector<float> silent(kBlockSize, 0.f);
   EXPECT_TRUE(rig.Process(render.data() + i, silent.data(), true).refined_reset);
   EXPECT_FALSE(rig.Process(render.data() + i, silent.data(), true).refined_reset);
+}
+
+// Moving the alignment later clears the filter's last partition, the reverberation model's
+// input. The tail keeps the power it had, decayed per block moved, while the filter relearns it.
+TEST(SubtractorTest, TheTailOutlastsAMoveTowardsALaterAlignment) {
+  constexpr size_t kPartitions = 4;
+  constexpr float kDecay = 0.8f;
+  std::vector<float> path(kPartitions * kBlockSize, 0.f);
+  for (size_t n = 0; n < path.size(); ++n) {
+    path[n] = (n % 7 == 0 ? 0.5f : -0.2f) * std::pow(0.999f, static_cast<float>(n));
+  }
+  auto render = testing::WhiteNoise(kSampleRateHz, 3000.f, 11);
+  auto capture = testing::Echo(render, path, 0);
+  SubtractorRig rig(kPartitions);
+  for (size_t i = 0; i + kBlockSize <= render.size(); i += kBlockSize) {
+    rig.Process(render.data() + i, capture.data() + i, true);
+  }
+  Spectrum before, after;
+  rig.subtractor.TailPower(before);
+  ASSERT_GT(before[40], 0.f);
+
+  rig.subtractor.ShiftForDelayChange(2, kDecay);
+  rig.subtractor.TailPower(after);
+  for (size_t k : {0u, 40u, 200u}) EXPECT_FLOAT_EQ(after[k], before[k] * kDecay * kDecay) << k;
+
+  // Without render the filter does not relearn: once the hold has run out, the cleared
+  // partition is all that is left.
+  std::vector<float> zeros(kBlockSize, 0.f);
+  for (int b = 0; b < 59; ++b) rig.Process(zeros.data(), zeros.data(), false);
+  rig.subtractor.TailPower(after);
+  EXPECT_FLOAT_EQ(after[40], before[40] * kDecay * kDecay);
+  rig.Process(zeros.data(), zeros.data(), false);
+  rig.subtractor.TailPower(after);
+  EXPECT_EQ(after[40], 0.f);
 }
 
 }  // namespace
