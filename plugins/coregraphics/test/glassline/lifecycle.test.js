@@ -23,6 +23,24 @@ test('after stop() and onStop the process ends by itself', () => {
   assert.match(child.stdout, /STOPPED null/);
 });
 
+test('no frame reaches onFrame after stop(), even one queued while the callback ran', () => {
+  // The callback outlasts several frame intervals, so the capture queue has the next frame queued
+  // and is waiting on it when stop() is called.
+  const child = runChild(world + `
+    let frames = 0;
+    const s = new glassline.GlassLine({ windowId, width: 0, height: 0, frameRate: 60, onStart: () => {},
+      onFrame: () => {
+        if (++frames !== 3) return;
+        const until = Date.now() + 80;
+        while (Date.now() < until) {}
+        s.stop();
+      },
+      onStop: (e) => console.log('FRAMES ' + frames + ' STOPPED ' + e) });
+  `);
+  assert.strictEqual(child.status, 0, child.stderr.slice(-2000));
+  assert.match(child.stdout, /FRAMES 3 STOPPED null/);
+});
+
 test('a session that ends on an error while nobody stops it lets the process end', () => {
   const child = runChild(world + `
     host.screenCapture.setFrameInfo({ contentRect: null });

@@ -93,7 +93,7 @@ void DeliverFrameCall(Napi::Env env, Napi::Function fn, SessionCall& call) {
   FrameTicket& ticket = *call.ticket;
   if (!ticket.take()) return;  // given up: the capture queue has moved on
   StreamDelegate& session = *call.session;
-  if (session.stopped()) return ticket.finish();
+  if (session.stopRequested()) return ticket.finish();
   if (global_shutdown_flag) {
     fprintf(stderr, "Warning: Skipping frame callback during global shutdown\n");
     return ticket.finish();
@@ -107,7 +107,7 @@ void DeliverFrameCall(Napi::Env env, Napi::Function fn, SessionCall& call) {
     return ticket.finish();
   }
   pack_nv12(frame, out);
-  if (!session.stopped() && !global_shutdown_flag && !state->buffer().IsEmpty()) {
+  if (!session.stopRequested() && !global_shutdown_flag && !state->buffer().IsEmpty()) {
     const double width = static_cast<double>(frame.width);
     const double height = static_cast<double>(frame.height);
     std::initializer_list<napi_value> arguments = {

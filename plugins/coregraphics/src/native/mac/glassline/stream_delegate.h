@@ -75,6 +75,9 @@ class StreamDelegate final : public SCStreamDelegate,
 
   // For the JavaScript side of the queued calls.
   bool stopped() const { return stopped_; }
+  // stop() has been called, or the session has ended: frames already queued for JavaScript are
+  // dropped, since stop() only reaches the capture queue after the frame it may be waiting on.
+  bool stopRequested() const { return stopInProgress_ || stopped_; }
   int32_t nativeWidth() const { return nativeWidth_; }
   int32_t nativeHeight() const { return nativeHeight_; }
   // onStart may be called: not stopped and no global shutdown (printing why not).
