@@ -174,8 +174,16 @@ void EchoCanceller::UpdateAlignment() {
   const int target = std::clamp(base + confirmed_offset_blocks_, 0,
                                 static_cast<int>(render_buffer_.max_delay_blocks()));
   if (target == current) return;
-  render_buffer_.SetDelayBlocks(static_cast<size_t>(target), fft_);
-  subtractor_.ShiftForDelayChange(target - current, residual_echo_.tail_decay());
+  Realign(current, target);
+}
+
+// While the near end dominates, the filter's last partition holds the talker's misadaptation as
+// much as the room's tail: it is not held through the move then.
+void EchoCanceller::Realign(int current_blocks, int target_blocks) {
+  render_buffer_.SetDelayBlocks(static_cast<size_t>(target_blocks), fft_);
+  subtractor_.ShiftForDelayChange(target_blocks - current_blocks,
+                                  !nearend_detector_.is_nearend_state(),
+                                  residual_echo_.tail_decay());
 }
 
 // The echo power of the partitions after the peak falls as the room's reverberation does:
@@ -215,9 +223,7 @@ void EchoCanceller::ConfirmAlignment() {
   }
   confirmed_offset_blocks_ += correction;
   blocks_since_realignment_ = 0;
-  const int target = current + correction;
-  render_buffer_.SetDelayBlocks(static_cast<size_t>(target), fft_);
-  subtractor_.ShiftForDelayChange(correction, residual_echo_.tail_decay());
+  Realign(current, current + correction);
 }
 
 void EchoCanceller::ProcessBlock(const float* render, const float* render_filtered, float* capture) {

@@ -77,6 +77,8 @@ class EchoCanceller {
   explicit EchoCanceller(const Params& params);
   void ProcessBlock(const float* render, const float* render_filtered, float* capture);
   void UpdateAlignment();
+  // Moves the render alignment and the filters with it.
+  void Realign(int current_blocks, int target_blocks);
   void ConfirmAlignment();
   void MeasureReverbDecay(size_t peak, size_t n);
 

@@ -36,8 +36,8 @@ Subtractor::Subtractor(const EchoCanceller3Config& config, size_t num_partitions
   error_uncertainty_.fill(config_.refined.error_ceil);
 }
 
-void Subtractor::ShiftForDelayChange(int delay_change_blocks, float tail_decay) {
-  if (delay_change_blocks > 0) {
+void Subtractor::ShiftForDelayChange(int delay_change_blocks, bool hold_tail, float tail_decay) {
+  if (delay_change_blocks > 0 && hold_tail) {
     // What the tail holds now, a hold from an earlier move included.
     Spectrum tail;
     TailPower(tail);

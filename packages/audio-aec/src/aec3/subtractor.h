@@ -30,10 +30,10 @@ class Subtractor {
 
   // Moves both filters with the alignment (positive: the render is delayed more). Moving later
   // clears the last partitions, and with them the response that the reverberation beyond the
-  // filter is modelled from. Until the filter has had kTailHoldBlocks to learn them again, the
-  // tail keeps at least the last partition's power from before the move, decayed by tail_decay
-  // per block moved: the room rings on while the filter relearns it.
-  void ShiftForDelayChange(int delay_change_blocks, float tail_decay);
+  // filter is modelled from. With hold_tail, until the filter has had kTailHoldBlocks to learn
+  // them again, the tail keeps at least the last partition's power from before the move,
+  // decayed by tail_decay per block moved: the room rings on while the filter relearns it.
+  void ShiftForDelayChange(int delay_change_blocks, bool hold_tail, float tail_decay);
   // Power per bin of the refined filter's last partition (see ShiftForDelayChange).
   void TailPower(Spectrum& power) const;
   // The filter whose error has been the smaller lately: the one whose response to read.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "test_signals.h"
 
@@ -93,8 +94,9 @@ TEST(SubtractorTest, ReportsTheBlockItClearsADivergedFilter) {
 }
 
 // Moving the alignment later clears the filter's last partition, the reverberation model's
-// input. The tail keeps the power it had, decayed per block moved, while the filter relearns it.
-TEST(SubtractorTest, TheTailOutlastsAMoveTowardsALaterAlignment) {
+// input. Held, the tail keeps the power it had, decayed per block moved, while the filter
+// relearns it; not held, it is the cleared partition's.
+TEST(SubtractorTest, TheTailOutlastsAMoveTowardsALaterAlignmentWhenHeld) {
   constexpr size_t kPartitions = 4;
   constexpr float kDecay = 0.8f;
   std::vector<float> path(kPartitions * kBlockSize, 0.f);
@@ -103,26 +105,34 @@ TEST(SubtractorTest, TheTailOutlastsAMoveTowardsALaterAlignment) {
   }
   auto render = testing::WhiteNoise(kSampleRateHz, 3000.f, 11);
   auto capture = testing::Echo(render, path, 0);
-  SubtractorRig rig(kPartitions);
-  for (size_t i = 0; i + kBlockSize <= render.size(); i += kBlockSize) {
-    rig.Process(render.data() + i, capture.data() + i, true);
-  }
+  auto converged = [&] {
+    auto rig = std::make_unique<SubtractorRig>(kPartitions);
+    for (size_t i = 0; i + kBlockSize <= render.size(); i += kBlockSize) {
+      rig->Process(render.data() + i, capture.data() + i, true);
+    }
+    return rig;
+  };
   Spectrum before, after;
-  rig.subtractor.TailPower(before);
+
+  auto unheld = converged();
+  unheld->subtractor.TailPower(before);
   ASSERT_GT(before[40], 0.f);
+  unheld->subtractor.ShiftForDelayChange(2, false, kDecay);
+  unheld->subtractor.TailPower(after);
+  EXPECT_EQ(after[40], 0.f);
 
-  rig.subtractor.ShiftForDelayChange(2, kDecay);
-  rig.subtractor.TailPower(after);
+  auto held = converged();
+  held->subtractor.ShiftForDelayChange(2, true, kDecay);
+  held->subtractor.TailPower(after);
   for (size_t k : {0u, 40u, 200u}) EXPECT_FLOAT_EQ(after[k], before[k] * kDecay * kDecay) << k;
-
   // Without render the filter does not relearn: once the hold has run out, the cleared
   // partition is all that is left.
   std::vector<float> zeros(kBlockSize, 0.f);
-  for (int b = 0; b < 59; ++b) rig.Process(zeros.data(), zeros.data(), false);
-  rig.subtractor.TailPower(after);
+  for (int b = 0; b < 59; ++b) held->Process(zeros.data(), zeros.data(), false);
+  held->subtractor.TailPower(after);
   EXPECT_FLOAT_EQ(after[40], before[40] * kDecay * kDecay);
-  rig.Process(zeros.data(), zeros.data(), false);
-  rig.subtractor.TailPower(after);
+  held->Process(zeros.data(), zeros.data(), false);
+  held->subtractor.TailPower(after);
   EXPECT_EQ(after[40], 0.f);
 }
 
