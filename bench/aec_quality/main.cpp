@@ -1,6 +1,9 @@
 // Echo-cancellation quality tool.
 //   aec_quality <folder> [backend...]   generate the scenarios as WAV files into <folder>, run
 //                                       the backends and print one line per scenario
+//   aec_quality --draw <set> <folder> [backend...]
+//                                       the same over ten randomly drawn recorded rooms (each
+//                                       alone and under double talk), one draw per set number
 //   aec_quality --run <backend> <far.wav> <mic.wav> <out.wav>
 //   aec_quality --noise                 the noise suppressor's levels on noisy recorded speech
 //                                       (also run after the echo tables when no backend is named)
@@ -185,12 +188,13 @@ std::string Format(double v, int decimals = 1) {
   return text;
 }
 
-void Evaluate(const std::string& folder, const std::string& backend) {
+void Evaluate(const std::vector<ScenarioSpec>& scenarios, const std::string& folder,
+              const std::string& backend) {
   std::printf("backend %s\n", backend.c_str());
   std::printf("%-26s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s %8s\n", "scenario", "red_3s",
               "erleDb", "chg_2s", "red_chg", "reconv_s", "lock_s", "conv_s", "ne_lvl", "ne_raw", "ne_snr",
               "d_err", "us/frm");
-  for (const ScenarioSpec& details : StandardScenarios()) {
+  for (const ScenarioSpec& details : scenarios) {
     Scenario s = Generate(details, kSeconds);
     std::string base = folder + "/" + details.name;
     WriteWav(base + "_far.wav", s.far_end, kRateHz);
@@ -263,13 +267,29 @@ int main(int argc, char** argv) {
   if (args.size() == 5 && args[0] == "--run") {
     return aec_quality::RunFiles(args[1], args[2], args[3], args[4]);
   }
+  // --draw <set> comes before the folder; the set is a small non-negative number.
+  std::vector<aec_quality::ScenarioSpec> scenarios;
+  bool drawn = false;
+  if (args.size() >= 3 && args[0] == "--draw") {
+    const std::string& set = args[1];
+    if (set.empty() || set.size() > 6 ||
+        !std::all_of(set.begin(), set.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      std::fprintf(stderr, "--draw takes a set number\n");
+      return 2;
+    }
+    scenarios = aec_quality::DrawnScenarios(static_cast<unsigned>(std::stoul(set)));
+    drawn = true;
+    args.erase(args.begin(), args.begin() + 2);
+  }
   if (args.empty() || args[0].starts_with("--")) {
     std::fprintf(stderr,
                  "usage: aec_quality <folder> [standalone|reference|reference-default ...]\n"
+                 "       aec_quality --draw <set> <folder> [backend ...]\n"
                  "       aec_quality --run <backend> <far.wav> <mic.wav> <out.wav>\n"
                  "       aec_quality --noise\n");
     return 2;
   }
+  if (!drawn) scenarios = aec_quality::StandardScenarios();
   std::vector<std::string> backends(args.begin() + 1, args.end());
   const bool everything = backends.empty();
   if (everything) backends = {"standalone", "reference", "reference-default"};
@@ -281,7 +301,7 @@ int main(int argc, char** argv) {
     }
   }
   std::filesystem::create_directories(args[0]);
-  for (const auto& b : backends) aec_quality::Evaluate(args[0], b);
-  if (everything) aec_quality::EvaluateNoiseSuppression();
+  for (const auto& b : backends) aec_quality::Evaluate(scenarios, args[0], b);
+  if (everything && !drawn) aec_quality::EvaluateNoiseSuppression();
   return 0;
 }

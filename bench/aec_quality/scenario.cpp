@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <numbers>
@@ -216,6 +217,20 @@ std::vector<float> Upsample3(const std::vector<float>& in) {
   return out;
 }
 
+// A recorded talker at both ends: each recorded room again, with a recorded near end talking
+// over the far end for three seconds.
+void AddDoubleTalk(std::vector<ScenarioSpec>& list) {
+  const size_t rooms = list.size();
+  for (size_t i = 0; i < rooms; ++i) {
+    if (list[i].far != FarEndKind::kRecorded) continue;
+    ScenarioSpec talk = list[i];
+    talk.name += "_dtalk";
+    talk.double_talk_from_s = 6.f;
+    talk.double_talk_to_s = 9.f;
+    list.push_back(talk);
+  }
+}
+
 }  // namespace
 
 bool RecordedSpeechAvailable() {
@@ -326,17 +341,34 @@ std::vector<ScenarioSpec> StandardScenarios() {
   // little of the echo, where the echo canceller's alignment has been seen to walk late.
   list.push_back(recorded("rec_rt052_d100", 0.52f, 100, -27.f, -3.f, 0, 70));
   list.push_back(recorded("rec_rt060_d210", 0.6f, 210, -31.f, -6.f, 2, 72));
-  // A recorded talker at both ends: each recorded room again, with a recorded near end talking
-  // over the far end for three seconds.
-  const size_t rooms_so_far = list.size();
-  for (size_t i = 0; i < rooms_so_far; ++i) {
-    if (list[i].far != F::kRecorded) continue;
-    ScenarioSpec talk = list[i];
-    talk.name += "_dtalk";
-    talk.double_talk_from_s = 6.f;
-    talk.double_talk_to_s = 9.f;
-    list.push_back(talk);
+  AddDoubleTalk(list);
+  return list;
+}
+
+std::vector<ScenarioSpec> DrawnScenarios(unsigned set) {
+  Random rnd(1000u + 97u * set);
+  auto between = [&rnd](float low, float high) {
+    return low + (high - low) * 0.5f * (rnd.Uniform() + 1.f);
+  };
+  std::vector<ScenarioSpec> list;
+  for (unsigned i = 0; i < 10; ++i) {
+    ScenarioSpec s;
+    s.rt60_s = between(0.2f, 0.62f);
+    s.delay_ms = static_cast<int>(between(40.f, 320.f));
+    s.room = RoomKind::kReverberant;
+    s.far = FarEndKind::kRecorded;
+    s.far_dbfs = between(-36.f, -22.f);
+    s.echo_db = between(-8.f, 0.f);
+    s.noise_dbfs = -55.f;
+    s.recording = std::min(4, static_cast<int>(between(0.f, 5.f)));
+    s.room_seed = 200u + 50u * set + i;
+    char name[48];
+    std::snprintf(name, sizeof name, "draw%u_%u_rt%03d_d%03d", set, i,
+                  static_cast<int>(std::lround(s.rt60_s * 100.f)), s.delay_ms);
+    s.name = name;
+    list.push_back(s);
   }
+  AddDoubleTalk(list);
   return list;
 }
 

@@ -52,6 +52,11 @@ struct Scenario {
 // echo-path change and gain step, a near end alone, and reverberant rooms with recorded speech
 // at the far end, alone and under a recorded near-end talker.
 std::vector<ScenarioSpec> StandardScenarios();
+// Ten reverberant rooms with a recorded far end, drawn at random from the same ranges as the
+// recorded rooms above (RT60 0.2-0.62 s, delays 40-320 ms, far end at -36 to -22 dBFS, echo at
+// -8 to 0 dB), each alone and under double talk: rooms no parameter was tuned on. Each set
+// number gives its own draw, the same on every run.
+std::vector<ScenarioSpec> DrawnScenarios(unsigned set);
 Scenario Generate(const ScenarioSpec& details, float seconds);
 
 // A human recording (16 kHz, brought to 48 kHz) from the speech-recognition test data, or a
