@@ -252,8 +252,9 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   const float capture_power = MeanSquare(capture, kBlockSize);
   const bool linear_converged =
       MeanSquare(linear_.error.data(), kBlockSize) < kConvergedErrorShare * capture_power;
+  // The detector's decision from the block before, as for the delay estimate.
   erle_.Update(render_buffer_.newest_power(), capture_power_, linear_.error_power, render_active,
-               linear_converged);
+               linear_converged, nearend_detector_.is_nearend_state());
   erl_.Update(aligned_power, capture_power, render_active);
   noise_.Update(linear_.error_power);
   // Where the far end stops is read without the render's DC: an offset in a recording (the

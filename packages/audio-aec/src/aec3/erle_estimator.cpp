@@ -27,9 +27,9 @@ ErleEstimator::ErleEstimator(const EchoCanceller3Config& config) : config_(confi
 
 void ErleEstimator::Update(const Spectrum& render_power, const Spectrum& capture_power,
                            const Spectrum& error_power, bool render_active,
-                           bool linear_converged) {
+                           bool linear_converged, bool nearend_dominant) {
   if (!render_active) {
-    if (config_.onset_detection) {
+    if (config_.onset_detection && !nearend_dominant) {
       for (float& e : erle_) e = config_.min + (e - config_.min) * kSilentRenderRelax;
     }
     return;
@@ -54,7 +54,7 @@ void ErleEstimator::Update(const Spectrum& render_power, const Spectrum& capture
     capture_sum += capture_partial[l];
     error_sum += error_partial[l];
   }
-  if (linear_converged) {
+  if (linear_converged && !nearend_dominant) {
     // Branch-free, so that the loop vectorises: bins the render leaves quiet keep their value.
     const float lowest = config_.min;
 #pragma omp simd

@@ -16,9 +16,13 @@ class ErleEstimator {
   // linear_converged: the linear stage removed at least three quarters of this block's capture
   // energy. Of the blocks with render, only such blocks move the per-bin estimates: in double
   // talk the near end's speech in the error would otherwise read as echo left over and pull them
-  // down to no enhancement at all.
+  // down to no enhancement at all. While the near end dominates, the per-bin estimates hold
+  // altogether: the talker fills the bins the filter had cancelled even in a block that passes
+  // as converged, and the far end's pauses within the talk say nothing about the filter. The
+  // fullband figure is a measurement and moves regardless.
   void Update(const Spectrum& render_power, const Spectrum& capture_power,
-              const Spectrum& error_power, bool render_active, bool linear_converged);
+              const Spectrum& error_power, bool render_active, bool linear_converged,
+              bool nearend_dominant);
 
   const Spectrum& erle() const { return erle_; }
   // The most each bin may claim (the configured limits).
