@@ -177,12 +177,13 @@ void EchoCanceller::UpdateAlignment() {
   Realign(current, target);
 }
 
-// While the near end dominates, the filter's last partition holds the talker's misadaptation as
-// much as the room's tail: it is not held through the move then.
+// The tail is held through a move for as long as the alignment waits before it reads the filter
+// again. While the near end dominates, the filter's last partition holds the talker's
+// misadaptation as much as the room's tail: it is not held through the move then.
 void EchoCanceller::Realign(int current_blocks, int target_blocks) {
   render_buffer_.SetDelayBlocks(static_cast<size_t>(target_blocks), fft_);
-  subtractor_.ShiftForDelayChange(target_blocks - current_blocks,
-                                  !nearend_detector_.is_nearend_state(),
+  const int hold_blocks = nearend_detector_.is_nearend_state() ? 0 : kConfirmBlocks;
+  subtractor_.ShiftForDelayChange(target_blocks - current_blocks, hold_blocks,
                                   residual_echo_.tail_decay());
 }
 

@@ -36,14 +36,14 @@ Subtractor::Subtractor(const EchoCanceller3Config& config, size_t num_partitions
   error_uncertainty_.fill(config_.refined.error_ceil);
 }
 
-void Subtractor::ShiftForDelayChange(int delay_change_blocks, bool hold_tail, float tail_decay) {
-  if (delay_change_blocks > 0 && hold_tail) {
+void Subtractor::ShiftForDelayChange(int delay_change_blocks, int hold_blocks, float tail_decay) {
+  if (delay_change_blocks > 0 && hold_blocks > 0) {
     // What the tail holds now, a hold from an earlier move included.
     Spectrum tail;
     TailPower(tail);
     const float decay = std::pow(tail_decay, static_cast<float>(delay_change_blocks));
     for (size_t k = 0; k < kFftBins; ++k) held_tail_[k] = tail[k] * decay;
-    tail_hold_blocks_ = kTailHoldBlocks;
+    tail_hold_blocks_ = hold_blocks;
   }
   refined_.ShiftForDelayChange(delay_change_blocks);
   coarse_.ShiftForDelayChange(delay_change_blocks);

@@ -30,10 +30,10 @@ class Subtractor {
 
   // Moves both filters with the alignment (positive: the render is delayed more). Moving later
   // clears the last partitions, and with them the response that the reverberation beyond the
-  // filter is modelled from. With hold_tail, until the filter has had kTailHoldBlocks to learn
-  // them again, the tail keeps at least the last partition's power from before the move,
+  // filter is modelled from. For the next hold_blocks blocks (none when 0), while the filter
+  // learns them again, the tail keeps at least the last partition's power from before the move,
   // decayed by tail_decay per block moved: the room rings on while the filter relearns it.
-  void ShiftForDelayChange(int delay_change_blocks, bool hold_tail, float tail_decay);
+  void ShiftForDelayChange(int delay_change_blocks, int hold_blocks, float tail_decay);
   // Power per bin of the refined filter's last partition (see ShiftForDelayChange).
   void TailPower(Spectrum& power) const;
   // The filter whose error has been the smaller lately: the one whose response to read.
@@ -54,9 +54,6 @@ class Subtractor {
                const RealFft& fft);
   void AdaptCoarse(const AlignedRenderBuffer& render, const RealFft& fft);
   void AdaptRefined(const AlignedRenderBuffer& render, bool diverged, const RealFft& fft);
-
-  // About as long as the alignment waits before it reads the filter again.
-  static constexpr int kTailHoldBlocks = 60;
 
   const EchoCanceller3Config::Filter config_;
   AdaptiveFirFilter refined_;

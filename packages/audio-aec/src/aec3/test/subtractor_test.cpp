@@ -99,6 +99,7 @@ TEST(SubtractorTest, ReportsTheBlockItClearsADivergedFilter) {
 TEST(SubtractorTest, TheTailOutlastsAMoveTowardsALaterAlignmentWhenHeld) {
   constexpr size_t kPartitions = 4;
   constexpr float kDecay = 0.8f;
+  constexpr int kHoldBlocks = 60;
   std::vector<float> path(kPartitions * kBlockSize, 0.f);
   for (size_t n = 0; n < path.size(); ++n) {
     path[n] = (n % 7 == 0 ? 0.5f : -0.2f) * std::pow(0.999f, static_cast<float>(n));
@@ -117,18 +118,18 @@ TEST(SubtractorTest, TheTailOutlastsAMoveTowardsALaterAlignmentWhenHeld) {
   auto unheld = converged();
   unheld->subtractor.TailPower(before);
   ASSERT_GT(before[40], 0.f);
-  unheld->subtractor.ShiftForDelayChange(2, false, kDecay);
+  unheld->subtractor.ShiftForDelayChange(2, 0, kDecay);
   unheld->subtractor.TailPower(after);
   EXPECT_EQ(after[40], 0.f);
 
   auto held = converged();
-  held->subtractor.ShiftForDelayChange(2, true, kDecay);
+  held->subtractor.ShiftForDelayChange(2, kHoldBlocks, kDecay);
   held->subtractor.TailPower(after);
   for (size_t k : {0u, 40u, 200u}) EXPECT_FLOAT_EQ(after[k], before[k] * kDecay * kDecay) << k;
   // Without render the filter does not relearn: once the hold has run out, the cleared
   // partition is all that is left.
   std::vector<float> zeros(kBlockSize, 0.f);
-  for (int b = 0; b < 59; ++b) held->Process(zeros.data(), zeros.data(), false);
+  for (int b = 0; b < kHoldBlocks - 1; ++b) held->Process(zeros.data(), zeros.data(), false);
   held->subtractor.TailPower(after);
   EXPECT_FLOAT_EQ(after[40], before[40] * kDecay * kDecay);
   held->Process(zeros.data(), zeros.data(), false);
