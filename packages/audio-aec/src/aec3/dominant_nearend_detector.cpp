@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "speech_band.h"
+
 namespace sonalith::aec3 {
 namespace {
 
-// The decision looks at the speech band where near-end voice carries most of its power.
-constexpr size_t kFirstBin = static_cast<size_t>(100.f / kHzPerBin);
-constexpr size_t kLastBin = static_cast<size_t>(3000.f / kHzPerBin);
 // A dominant near end passes the linear stage nearly whole, so the stage's output keeps a
 // clearly larger share of the capture than it keeps of the echo alone. Echo that the filter
 // models only in part (a reverberant room, a far end of real speech) can stand well above the
@@ -17,13 +16,14 @@ constexpr size_t kLastBin = static_cast<size_t>(3000.f / kHzPerBin);
 constexpr float kShareAboveEcho = 2.f;
 constexpr float kEnoughShare = 0.8f;
 constexpr float kEchoShareRate = 0.02f;
-// Where the filter leaves at least this share of the echo, the share cannot tell echo from a
-// talker on its own: the capture must also exceed what the far end can account for, the
-// render's power (falling no faster than the room's reverberation) times the echo path's gain.
-constexpr float kPartlyModelledShare = 0.1f;
-// The path gain follows a louder echo quickly and a weaker one slowly.
-constexpr float kPathGainRise = 0.05f;
-constexpr float kPathGainFall = 0.005f;
+// The share alone cannot tell a talker from echo the filter fails to model for a moment: the
+// capture must also stand 3 dB above the echo the room's model predicts, which a talker as
+// loud as the echo reaches and the model's own error in echo alone (1-2 dB) seldom does.
+// Behind a filter that leaves less than kWellModelledShare of the echo, a talker shows in the
+// share first, and 0.6 dB above the prediction will do.
+constexpr float kAbovePredictedEcho = 2.f;
+constexpr float kWellModelledShare = 0.3f;
+constexpr float kAboveWellModelledEcho = 1.15f;
 
 }  // namespace
 
@@ -32,33 +32,23 @@ DominantNearendDetector::DominantNearendDetector(const EchoCanceller3Config& con
 
 void DominantNearendDetector::Update(const Spectrum& nearend, const Spectrum& capture,
                                      const Spectrum& echo, const Spectrum& noise,
-                                     const Spectrum& render, float render_decay) {
-  float ne = 0.f, cap = 0.f, ec = 0.f, no = 0.f, x = 0.f;
-  for (size_t k = kFirstBin; k <= kLastBin; ++k) {
-    ne += nearend[k];
-    cap += capture[k];
-    ec += echo[k];
-    no += noise[k];
-    x += render[k];
-  }
-  render_envelope_ = std::max(x, render_envelope_ * render_decay);
+                                     const Spectrum& predicted_echo) {
+  const float ne = SpeechBandSum(nearend), cap = SpeechBandSum(capture);
+  const float ec = SpeechBandSum(echo), no = SpeechBandSum(noise);
   const bool audible = ne > config_.snr_threshold * no;
   const float required_share = std::min(kEnoughShare, kShareAboveEcho * echo_share_);
-  const bool beyond_echo = echo_share_ < kPartlyModelledShare || render_envelope_ <= 0.f ||
-                           cap > path_gain_ * render_envelope_;
+  const float predicted = SpeechBandSum(predicted_echo);
+  above_predicted_echo_ = predicted > 0.f && cap > kAbovePredictedEcho * predicted;
+  const float margin =
+      echo_share_ < kWellModelledShare ? kAboveWellModelledEcho : kAbovePredictedEcho;
+  const bool beyond_echo = cap > margin * predicted;
   if (ne > config_.enr_threshold * ec && audible && ne > required_share * cap && beyond_echo) {
     if (++trigger_ >= config_.trigger_threshold) hold_ = config_.hold_duration;
   } else {
     trigger_ = 0;
     // A filter still predicting echo into a silent capture leaves more than the capture.
     const float share = std::min(1.f, ne / (cap + 1.f));
-    if (audible && hold_ == 0) {
-      echo_share_ += kEchoShareRate * (share - echo_share_);
-      if (render_envelope_ > 0.f) {
-        const float gain = cap / render_envelope_;
-        path_gain_ += (gain > path_gain_ ? kPathGainRise : kPathGainFall) * (gain - path_gain_);
-      }
-    }
+    if (audible && hold_ == 0) echo_share_ += kEchoShareRate * (share - echo_share_);
   }
   if (ec > config_.enr_exit_threshold * ne) hold_ = 0;
   if (hold_ > 0 && trigger_ == 0) --hold_;

@@ -6,6 +6,7 @@
 
 #include "full_scale_sample.h"
 #include "partition_profile.h"
+#include "speech_band.h"
 
 namespace sonalith::aec3 {
 namespace {
@@ -38,6 +39,12 @@ constexpr int kNearendOnsetBlocks = 20;
 // The filter's convergence measure holds a near end's energy for about three of its time
 // constants (20 blocks each) after the detector lets go of it.
 constexpr int kNearendAfterglowBlocks = 60;
+constexpr float kConvergedEchoShare = 0.5f;
+// The room's model learns on every block of echo alone for its first second of far end; after
+// that, only from blocks the filter explains or whose capture stays within 3 dB of the model's
+// prediction, so that a talker the detector has not yet caught teaches it little.
+constexpr int kRoomTrainingBlocks = 200;
+constexpr float kRoomLearningMargin = 2.f;
 // The share of the capture the output keeps follows over about 50 ms.
 constexpr float kKeptSmoothing = 0.2f;
 // Render counts as heard for the longest delay plus the reverberation of a live room after it
@@ -227,6 +234,29 @@ void EchoCanceller::ConfirmAlignment() {
   Realign(current, current + correction);
 }
 
+// A capture that stands clearly above the echo the room's model predicts is a talker the
+// detector has not yet caught (it takes a dozen blocks, and the share it asks for can miss a
+// talker's first syllables): its blocks do not count against the filter either, so that the
+// detector, once it calls the talker, finds the filter still converged. Only a filter that
+// leaves less than half the echo counts as converged at all (the subtractor's test); behind
+// one that leaves more, the excess is as likely echo it misses.
+bool EchoCanceller::TalkerBeforeDetection() const {
+  return nearend_detector_.above_predicted_echo() &&
+         nearend_detector_.echo_share() < kConvergedEchoShare;
+}
+
+void EchoCanceller::LearnRoom(bool render_active, bool filter_explains, bool nearend) {
+  if (!render_active || nearend) return;
+  if (filter_explains || room_model_.learned_blocks() < kRoomTrainingBlocks) {
+    room_model_.Learn(capture_power_, noise_.noise());
+    return;
+  }
+  const float echo = SpeechBandSum(capture_power_) - SpeechBandSum(noise_.noise());
+  if (echo <= kRoomLearningMargin * SpeechBandSum(predicted_echo_)) {
+    room_model_.Learn(capture_power_, noise_.noise());
+  }
+}
+
 void EchoCanceller::ProcessBlock(const float* render, const float* render_filtered, float* capture) {
   const float render_limit = config_.render_levels.active_render_limit;
   const float render_limit_power = render_limit * render_limit;
@@ -238,6 +268,10 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   render_buffer_.Insert(render_filtered, fft_);
   UpdateAlignment();
 
+  fft_.ForwardPadded(render_filtered, render_spectrum_);
+  PowerSpectrum(render_spectrum_, render_power_);
+  room_model_.Predict(render_power_, render_buffer_.delay_blocks(), render_buffer_.power(0),
+                      free_decay_.decay().value_or(residual_echo_.tail_decay()), predicted_echo_);
   const float* aligned = render_buffer_.aligned_block();
   const float aligned_power = MeanSquare(aligned, kBlockSize);
   const bool render_active = aligned_power > render_limit_power;
@@ -272,6 +306,8 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   for (size_t k = 0; k < kFftBins; ++k) {
     nearend_[k] += nearend_rate * (linear_.error_power[k] - nearend_[k]);
     capture_smoothed_[k] += nearend_rate * (capture_power_[k] - capture_smoothed_[k]);
+    predicted_echo_smoothed_[k] +=
+        nearend_rate * (predicted_echo_[k] - predicted_echo_smoothed_[k]);
   }
 
   // Near-end speech in the error reads as echo the filter failed to remove: while the near end
@@ -287,7 +323,7 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
     blocks_since_converged_ = kNearendOnsetBlocks + 1;
   } else if (linear_.refined_converged) {
     blocks_since_converged_ = 0;
-  } else if (blocks_since_nearend_ > kNearendAfterglowBlocks) {
+  } else if (blocks_since_nearend_ > kNearendAfterglowBlocks && !TalkerBeforeDetection()) {
     blocks_since_converged_ = std::min(blocks_since_converged_ + 1, kNearendOnsetBlocks + 1);
   }
   if (!nearend) {
@@ -312,8 +348,12 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   } else if (linear_usable && linear_.refined_converged && render_active && !nearend) {
     residual_echo_.LearnEchoPathGain(capture_power_);
   }
-  nearend_detector_.Update(nearend_, capture_smoothed_, residual_, noise_.noise(),
-                           render_buffer_.power(0), residual_echo_.tail_decay());
+  LearnRoom(render_active, linear_.refined_converged, nearend);
+  static const Spectrum kNothingPredicted{};
+  nearend_detector_.Update(
+      nearend_, capture_smoothed_, residual_, noise_.noise(),
+      room_model_.learned_blocks() >= kRoomTrainingBlocks ? predicted_echo_smoothed_
+                                                          : kNothingPredicted);
   suppression_gain_.Compute(nearend_, residual_, noise_.noise(),
                             nearend_detector_.is_nearend_state(), gain_);
 

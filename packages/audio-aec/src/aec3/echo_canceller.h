@@ -18,6 +18,7 @@
 #include "render_delay_estimator.h"
 #include "render_queue.h"
 #include "residual_echo_estimator.h"
+#include "room_power_model.h"
 #include "subtractor.h"
 #include "suppression_gain.h"
 
@@ -81,6 +82,8 @@ class EchoCanceller {
   void Realign(int current_blocks, int target_blocks);
   void ConfirmAlignment();
   void MeasureReverbDecay(size_t peak, size_t n);
+  void LearnRoom(bool render_active, bool filter_explains, bool nearend);
+  bool TalkerBeforeDetection() const;
 
   const EchoCanceller3Config config_;
   const size_t num_partitions_;
@@ -99,6 +102,9 @@ class EchoCanceller {
   ErlEstimator erl_;
   NoiseEstimator noise_;
   ResidualEchoEstimator residual_echo_;
+  // The room's echo power, predicted from the render alone: what the near-end detector weighs
+  // the capture against.
+  RoomPowerModel room_model_;
   DominantNearendDetector nearend_detector_;
   SuppressionGain suppression_gain_;
   ComfortNoiseGenerator comfort_noise_;
@@ -128,6 +134,10 @@ class EchoCanceller {
   Subtractor::Output linear_{};
   Spectrum nearend_{};
   Spectrum capture_smoothed_{};  // capture_power_, smoothed as nearend_ is
+  FftData render_spectrum_{};
+  Spectrum render_power_{};      // of the render block just played
+  Spectrum predicted_echo_{};
+  Spectrum predicted_echo_smoothed_{};  // smoothed as nearend_ is; zero until the room is learned
   Spectrum residual_{};
   Spectrum tail_{};
   Spectrum gain_{};

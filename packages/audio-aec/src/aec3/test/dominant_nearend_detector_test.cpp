@@ -17,17 +17,16 @@ struct Phase {
   float residual_share;  // residual echo estimate over capture
   int blocks;
   float capture = kCapture;
-  float render = 0.f;    // render power at the echo's start; none by default
+  float predicted = 0.f;  // echo power the room's model predicts; none by default
 };
 
 bool NearendAfter(std::initializer_list<Phase> phases) {
-  constexpr float kRoomDecay = 0.9f;
   DominantNearendDetector detector{EchoCanceller3Config()};
   for (const Phase& p : phases) {
     for (int b = 0; b < p.blocks; ++b) {
       detector.Update(Filled(p.error_share * p.capture), Filled(p.capture),
-                      Filled(p.residual_share * p.capture), Filled(kNoise), Filled(p.render),
-                      kRoomDecay);
+                      Filled(p.residual_share * p.capture), Filled(kNoise),
+                      Filled(p.predicted));
     }
   }
   return detector.is_nearend_state();
@@ -50,13 +49,27 @@ TEST(DominantNearendDetectorTest, TellsAPartlyModelledEchoFromATalker) {
       {"a well cancelled echo that briefly leaks a little more",
        {{0.01f, 0.02f, 400}, {0.015f, 0.02f, 20}}, false},
       {"the near end alone, no echo at all", {{1.f, 0.f, 20}}, true},
-      // With the render known: echo of a quieter syllable that the filter fails to model at
-      // all is still no more than the far end accounts for; a talker on top of it is.
+      // With the room's echo predicted: echo that the filter fails to model at all for a
+      // moment is still no more than the prediction; a talker on top of it is, and so is one
+      // over a well cancelled echo that is only as loud as the echo.
       {"a mediocre filter that loses the echo for a moment",
        {{0.4f, 0.3f, 400, kCapture, kCapture}, {0.95f, 0.3f, 20, 0.8f * kCapture, kCapture}},
        false},
       {"a talker over the echo of a mediocre filter",
        {{0.4f, 0.3f, 400, kCapture, kCapture}, {0.95f, 0.3f, 20, 3 * kCapture, kCapture}}, true},
+      {"a talker as loud as a well cancelled, predicted echo",
+       {{0.01f, 0.02f, 400, kCapture, kCapture}, {0.5f, 0.02f, 20, 2.2f * kCapture, kCapture}},
+       true},
+      // Behind a filter that cancels the echo well, 0.6 dB above the prediction will do.
+      {"a talker 2 dB above a well cancelled, predicted echo",
+       {{0.01f, 0.02f, 400, kCapture, kCapture}, {0.5f, 0.02f, 20, 1.6f * kCapture, kCapture}},
+       true},
+      {"a capture at the prediction behind a well cancelled echo",
+       {{0.01f, 0.02f, 400, kCapture, kCapture}, {0.5f, 0.02f, 20, 1.1f * kCapture, kCapture}},
+       false},
+      {"2 dB above the predicted echo is not enough behind a mediocre filter",
+       {{0.4f, 0.3f, 400, kCapture, kCapture}, {0.95f, 0.3f, 20, 1.6f * kCapture, kCapture}},
+       false},
   };
   for (const Case& c : cases) EXPECT_EQ(NearendAfter(c.phases), c.nearend) << c.name;
 }
