@@ -39,6 +39,8 @@ constexpr int kNearendOnsetBlocks = 20;
 // The filter's convergence measure holds a near end's energy for about three of its time
 // constants (20 blocks each) after the detector lets go of it.
 constexpr int kNearendAfterglowBlocks = 60;
+// The most of the echo alone a filter may leave and still count as converged: the subtractor's
+// test (3 dB of cancellation).
 constexpr float kConvergedEchoShare = 0.5f;
 // The room's model learns on every block of echo alone for its first second of far end; after
 // that, only from blocks the filter explains or whose capture stays within 3 dB of the model's
@@ -237,9 +239,8 @@ void EchoCanceller::ConfirmAlignment() {
 // A capture that stands clearly above the echo the room's model predicts is a talker the
 // detector has not yet caught (it takes a dozen blocks, and the share it asks for can miss a
 // talker's first syllables): its blocks do not count against the filter either, so that the
-// detector, once it calls the talker, finds the filter still converged. Only a filter that
-// leaves less than half the echo counts as converged at all (the subtractor's test); behind
-// one that leaves more, the excess is as likely echo it misses.
+// detector, once it calls the talker, finds the filter still converged. Behind a filter that
+// leaves more of the echo than a converged one may, the excess is as likely echo it misses.
 bool EchoCanceller::TalkerBeforeDetection() const {
   return nearend_detector_.above_predicted_echo() &&
          nearend_detector_.echo_share() < kConvergedEchoShare;

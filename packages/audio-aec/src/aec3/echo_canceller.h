@@ -137,7 +137,7 @@ class EchoCanceller {
   FftData render_spectrum_{};
   Spectrum render_power_{};      // of the render block just played
   Spectrum predicted_echo_{};
-  Spectrum predicted_echo_smoothed_{};  // smoothed as nearend_ is; zero until the room is learned
+  Spectrum predicted_echo_smoothed_{};  // smoothed as nearend_ is
   Spectrum residual_{};
   Spectrum tail_{};
   Spectrum gain_{};
