@@ -344,6 +344,14 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
                           render_buffer_.power(0),
                           render_buffer_.power(num_partitions_ - 1), tail_, saturated,
                           capture_power_, residual_);
+  // Once the far end pauses, the room still rings. The residual estimate's own tail (the filter's
+  // last partition, decaying at the modelled rate) can fall short of it, most of all after the
+  // echo path has changed and the filter no longer holds the room; the room's model, which spans
+  // the reverberation, sets its floor then. Not while the near end dominates: a talker in the
+  // pause would lose to the prediction's margin of error.
+  if (!render_active && !nearend && room_model_.learned_blocks() >= kRoomTrainingBlocks) {
+    for (size_t k = 0; k < kFftBins; ++k) residual_[k] = std::max(residual_[k], predicted_echo_[k]);
+  }
   if (delay_estimator_.path_in_doubt()) {
     residual_echo_.DoubtEchoPathGain();
   } else if (linear_usable && linear_.refined_converged && render_active && !nearend) {

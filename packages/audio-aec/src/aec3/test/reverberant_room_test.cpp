@@ -206,5 +206,23 @@ TEST(ReverberantRoomTest, KeepsANearEndTalkerOverTheFarEnd) {
   EXPECT_GT(PowerDb(run.output.data() + from, length) - talker_db, -3.0);
 }
 
+// When the echo path changes (another room, 6 dB louder, at another delay), the filter learns
+// the new room within a second, but the echo's tail in the far end's pauses is what the filter
+// modelled last: a second after the change, the pauses must be as quiet as they are at the end.
+TEST(ReverberantRoomTest, SuppressesTheNewRoomsTailInThePausesWithinASecond) {
+  const size_t n = 10 * kSampleRateHz, change = 5 * kSampleRateHz;
+  auto render = NoiseBursts(n, 0.1f, 41);
+  std::vector<float> capture = WhiteNoise(n, 0.0005f, 42);
+  AddEcho(render, ReverberantResponse(0.4f, 0.3f, 43), 80 * kMs, 0, change, capture);
+  AddEcho(render, ReverberantResponse(0.4f, 1.2f, 44), 95 * kMs, change, n, capture);
+  RoomRun run = Process(render, capture);
+
+  const double settled = ReductionDb(capture, run, n - 2 * kSampleRateHz, n);
+  for (size_t from = change + kSampleRateHz; from + kSampleRateHz <= n; from += kSampleRateHz / 2) {
+    EXPECT_GT(ReductionDb(capture, run, from, from + kSampleRateHz), settled - 3.0)
+        << static_cast<double>(from) / kSampleRateHz;
+  }
+}
+
 }  // namespace
 }  // namespace sonalith::aec3
