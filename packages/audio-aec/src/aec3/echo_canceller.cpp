@@ -47,6 +47,8 @@ constexpr float kConvergedEchoShare = 0.5f;
 // prediction, so that a talker the detector has not yet caught teaches it little.
 constexpr int kRoomTrainingBlocks = 200;
 constexpr float kRoomLearningMargin = 2.f;
+// What the near-end detector weighs the capture against until the room is learned.
+constexpr Spectrum kNothingPredicted{};
 // The share of the capture the output keeps follows over about 50 ms.
 constexpr float kKeptSmoothing = 0.2f;
 // Render counts as heard for the longest delay plus the reverberation of a live room after it
@@ -241,6 +243,10 @@ void EchoCanceller::ConfirmAlignment() {
 // talker's first syllables): its blocks do not count against the filter either, so that the
 // detector, once it calls the talker, finds the filter still converged. Behind a filter that
 // leaves more of the echo than a converged one may, the excess is as likely echo it misses.
+bool EchoCanceller::RoomLearned() const {
+  return room_model_.learned_blocks() >= kRoomTrainingBlocks;
+}
+
 bool EchoCanceller::TalkerBeforeDetection() const {
   return nearend_detector_.above_predicted_echo() &&
          nearend_detector_.echo_share() < kConvergedEchoShare;
@@ -248,12 +254,10 @@ bool EchoCanceller::TalkerBeforeDetection() const {
 
 void EchoCanceller::LearnRoom(bool render_active, bool filter_explains, bool nearend) {
   if (!render_active || nearend) return;
-  if (filter_explains || room_model_.learned_blocks() < kRoomTrainingBlocks) {
-    room_model_.Learn(capture_power_, noise_.noise());
-    return;
-  }
-  const float echo = SpeechBandSum(capture_power_) - SpeechBandSum(noise_.noise());
-  if (echo <= kRoomLearningMargin * SpeechBandSum(predicted_echo_)) {
+  const bool within_prediction =
+      SpeechBandSum(capture_power_) - SpeechBandSum(noise_.noise()) <=
+      kRoomLearningMargin * SpeechBandSum(predicted_echo_);
+  if (filter_explains || !RoomLearned() || within_prediction) {
     room_model_.Learn(capture_power_, noise_.noise());
   }
 }
@@ -349,7 +353,7 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   // echo path has changed and the filter no longer holds the room; the room's model, which spans
   // the reverberation, sets its floor then. Not while the near end dominates: a talker in the
   // pause would lose to the prediction's margin of error.
-  if (!render_active && !nearend && room_model_.learned_blocks() >= kRoomTrainingBlocks) {
+  if (!render_active && !nearend && RoomLearned()) {
     for (size_t k = 0; k < kFftBins; ++k) residual_[k] = std::max(residual_[k], predicted_echo_[k]);
   }
   if (delay_estimator_.path_in_doubt()) {
@@ -358,11 +362,8 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
     residual_echo_.LearnEchoPathGain(capture_power_);
   }
   LearnRoom(render_active, linear_.refined_converged, nearend);
-  static const Spectrum kNothingPredicted{};
-  nearend_detector_.Update(
-      nearend_, capture_smoothed_, residual_, noise_.noise(),
-      room_model_.learned_blocks() >= kRoomTrainingBlocks ? predicted_echo_smoothed_
-                                                          : kNothingPredicted);
+  nearend_detector_.Update(nearend_, capture_smoothed_, residual_, noise_.noise(),
+                           RoomLearned() ? predicted_echo_smoothed_ : kNothingPredicted);
   suppression_gain_.Compute(nearend_, residual_, noise_.noise(),
                             nearend_detector_.is_nearend_state(), gain_);
 

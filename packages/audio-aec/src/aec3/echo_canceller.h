@@ -83,6 +83,8 @@ class EchoCanceller {
   void ConfirmAlignment();
   void MeasureReverbDecay(size_t peak, size_t n);
   void LearnRoom(bool render_active, bool filter_explains, bool nearend);
+  // The room's model has learned from its first second of far end.
+  bool RoomLearned() const;
   bool TalkerBeforeDetection() const;
 
   const EchoCanceller3Config config_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace sonalith::aec3 {
 namespace {
@@ -74,7 +75,8 @@ void RoomPowerModel::Learn(const Spectrum& capture_power, const Spectrum& noise_
       weights_[b][j] = std::max(0.f, weights_[b][j] + step * Input(j, b));
     }
   }
-  ++learned_blocks_;
+  // A call can run for months: the count stops rather than overflow.
+  if (learned_blocks_ < std::numeric_limits<int>::max()) ++learned_blocks_;
 }
 
 void RoomPowerModel::Shift(int first_tap_change_blocks) {
