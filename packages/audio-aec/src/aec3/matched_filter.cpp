@@ -110,13 +110,15 @@ const float* MatchedFilter::RenderWindow(size_t back) const {
   return render_.data() + newest_ + back;
 }
 
-void MatchedFilter::Update(const float* capture, size_t n, bool render_active) {
+void MatchedFilter::Update(const float* capture, size_t n, bool render_active,
+                           float step_scale) {
   std::fill(error_reduction_.begin(), error_reduction_.end(), 0.f);
   capture_energy_ = 0.f;
   // Without render nothing adapts and no peak is read, so the predictions are not needed.
   if (!render_active) return;
   for (size_t i = 0; i < n; ++i) capture_energy_ += capture[i] * capture[i];
   const float regularisation = kRegularisationPerTap * static_cast<float>(filter_length_);
+  const float step = kStepSize * step_scale;
   // The filters are independent: each runs through the capture samples on its own, so that
   // its taps' update for one sample and its prediction of the next share one pass.
   for (size_t f = 0; f < num_filters_; ++f) {
@@ -136,7 +138,7 @@ void MatchedFilter::Update(const float* capture, size_t n, bool render_active) {
       const float y = capture[i];
       const float e = y - prediction;
       explained += y * y - e * e;
-      const float gain = kStepSize * e / (energy + regularisation);
+      const float gain = step * e / (energy + regularisation);
       if (i + 1 < n) {
         prediction = AdaptAndPredict(h, gain, x, x - 1, filter_length_);
       } else {

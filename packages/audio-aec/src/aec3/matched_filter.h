@@ -41,10 +41,10 @@ class MatchedFilter {
   // same moment are given to Update.
   void AppendRender(const float* render, size_t n);
 
-  // Adapts every filter on n decimated capture samples. The filters only adapt while
-  // render_active, so that silence does not erase what they learned; without render they do
-  // not predict either, and every error reduction reads zero.
-  void Update(const float* capture, size_t n, bool render_active);
+  // Adapts every filter on n decimated capture samples, at step_scale times the normal step.
+  // The filters only adapt while render_active, so that silence does not erase what they
+  // learned; without render they do not predict either, and every error reduction reads zero.
+  void Update(const float* capture, size_t n, bool render_active, float step_scale);
 
   // The strongest tap of the filter with the largest error reduction in the last update.
   Peak BestPeak() const;

@@ -35,8 +35,8 @@ constexpr size_t kMaxPitchLag = 60;
 constexpr float kPeriodic = 0.95f;
 constexpr float kPeriodicForRevision = 0.8f;
 constexpr float kRepeated = 0.3f;
-// Updates in a row (about a quarter second of render) in which the locked lag's filter must
-// explain nothing before the path counts as moved.
+// Updates in a row (about a quarter second of render) in which the filters holding the locked
+// echo must explain nothing before the path counts as moved.
 constexpr int kLostUpdates = 50;
 // Another lag range explains this share of the capture energy more than the estimate's own.
 constexpr float kOutexplainedBy = 0.3f;
@@ -50,6 +50,10 @@ constexpr int kSettlingUpdates = 200;
 constexpr float kSettlingRange = 75.f;
 // Capture energy over one update below which nothing is read: about one 16-bit step per sample.
 constexpr float kMinCaptureEnergy = static_cast<float>(kBlockSize / Decimator::kFactor);
+// The filters' step while the near end dominates: three seconds of a talker move them as far
+// as a tenth of a second at the full step would. They are not frozen, so that a talker the
+// detector calls by mistake for long cannot stop them from following the echo path.
+constexpr float kNearendStepScale = 0.03f;
 
 }  // namespace
 
@@ -61,7 +65,8 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   render_decimator_.Decimate(render_block, kBlockSize, render_decimated_.data());
   capture_decimator_.Decimate(capture_block, kBlockSize, capture_decimated_.data());
   filter_.AppendRender(render_decimated_.data(), kDecimatedBlock);
-  filter_.Update(capture_decimated_.data(), kDecimatedBlock, render_active);
+  filter_.Update(capture_decimated_.data(), kDecimatedBlock, render_active,
+                 nearend_dominant ? kNearendStepScale : 1.f);
   if (!render_active || filter_.capture_energy() < kMinCaptureEnergy) return;
 
   // Shares rather than energies are averaged, each bounded: while a loud render meets a quiet
@@ -80,7 +85,7 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
     repeats_ = 0;
     return;
   }
-  lost_updates_ = delay_samples_ && explained_[LockedFilter()] <= 0.f ? lost_updates_ + 1 : 0;
+  lost_updates_ = delay_samples_ && LockedEchoShare() <= 0.f ? lost_updates_ + 1 : 0;
   CountOutexplained(best);
   float runner_up = 0.f;
   for (size_t f = 0; f < kNumFilters; ++f) {
@@ -154,12 +159,19 @@ bool RenderDelayEstimator::HoldsLockedEcho(size_t filter) const {
   return first <= lag + kLockedEchoSpan && last > lag;
 }
 
-void RenderDelayEstimator::CountOutexplained(size_t best) {
-  if (!delay_samples_) return;
+// The filter holding the locked onset may hold only its first milliseconds, while the next one
+// holds the bulk of a reverberant echo: the echo is lost only when neither explains any of it.
+float RenderDelayEstimator::LockedEchoShare() const {
   float locked = -1.f;
   for (size_t f = 0; f < kNumFilters; ++f) {
     if (HoldsLockedEcho(f)) locked = std::max(locked, explained_[f]);
   }
+  return locked;
+}
+
+void RenderDelayEstimator::CountOutexplained(size_t best) {
+  if (!delay_samples_) return;
+  const float locked = LockedEchoShare();
   if (HoldsLockedEcho(best) || locked >= explained_[best]) {
     outexplained_ = 0;
   } else if (explained_[best] >= kMinExplainedShare &&
@@ -167,11 +179,6 @@ void RenderDelayEstimator::CountOutexplained(size_t best) {
     outexplained_ = std::min(outexplained_ + 1, kOutexplainedUpdates);
   }
   // In between (nobody explains much, as in a pause or double talk) the count is kept.
-}
-
-size_t RenderDelayEstimator::LockedFilter() const {
-  const float lag = *delay_samples_ / static_cast<float>(Decimator::kFactor);
-  return std::min(kNumFilters - 1, static_cast<size_t>(lag) / kFilterHop);
 }
 
 }  // namespace sonalith::aec3

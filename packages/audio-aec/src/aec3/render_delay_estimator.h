@@ -24,7 +24,10 @@ class RenderDelayEstimator {
 
   // One block of render and capture of the same moment, both kBlockSize long. While the near
   // end dominates, a locked estimate is neither revised nor doubted: the filters' fast
-  // adaptation lets one of them explain part of a loud talker for a while, at any lag.
+  // adaptation lets one of them explain part of a loud talker for a while, at any lag. The
+  // filters adapt only slowly then: a talker is not echo, and seconds of one at the full step
+  // leave every filter explaining less than nothing for seconds afterwards, which reads as a
+  // lost echo path and lets the first lag to win again take the estimate.
   void Update(const float* render_block, const float* capture_block, bool render_active,
               bool nearend_dominant);
 
@@ -43,10 +46,10 @@ class RenderDelayEstimator {
   // clearly more than the estimate's before the path is in doubt.
   static constexpr int kOutexplainedUpdates = 30;
 
-  // The filter whose lags hold the locked estimate.
-  size_t LockedFilter() const;
   // Whether filter's lags cover the locked onset or the echo just after it.
   bool HoldsLockedEcho(size_t filter) const;
+  // The largest share of the capture explained by a filter holding the locked echo.
+  float LockedEchoShare() const;
   // Counts the updates in which a filter away from the locked lag explains clearly more.
   void CountOutexplained(size_t best);
 
@@ -59,9 +62,9 @@ class RenderDelayEstimator {
   std::array<float, kNumFilters> explained_{};  // smoothed share of the capture explained
   float candidate_ = -1.f;
   int repeats_ = 0;
-  int lost_updates_ = 0;
+  int lost_updates_ = 0;  // updates in a row in which the locked echo's filters explained nothing
   int outexplained_ = 0;  // updates, on balance, in which another lag range explained more
-  int updates_since_change_ = 1 << 20;  // updates in a row in which the locked lag's filter explained nothing
+  int updates_since_change_ = 1 << 20;  // updates since the estimate last moved
   std::optional<float> delay_samples_;
 };
 

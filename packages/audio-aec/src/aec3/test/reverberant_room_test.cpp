@@ -185,25 +185,44 @@ TEST(ReverberantRoomTest, KeepsAHarmonicEchoSuppressedAcrossADelayJump) {
 
 // A near-end talker over the far end costs the filter its convergence in a reverberant room,
 // and harmonic speech pauses between syllables, where the detector lets go of the near end. The
-// talker must come through each syllable all the same.
+// talker must come through each syllable all the same, also when it stands only 2-3 dB above the
+// echo of a long room, where the residual estimate has fallen back to its pessimistic form.
 TEST(ReverberantRoomTest, KeepsANearEndTalkerOverTheFarEnd) {
-  const size_t n = 8 * kSampleRateHz, talk_from = 4 * kSampleRateHz, talk_to = 7 * kSampleRateHz;
-  auto render = HarmonicSpeech(n, 31);
-  std::vector<float> capture = WhiteNoise(n, 0.0005f, 33);
-  AddEcho(render, ReverberantResponse(0.4f, 0.3f, 32), 150 * kMs, 0, n, capture);
-  // The talker, 5 dB above the echo, starts its syllables 170 ms out of step with the far end.
-  std::vector<float> talker(n, 0.f);
-  const auto speech = HarmonicSpeech(n, 34);
-  for (size_t i = talk_from; i < talk_to; ++i) talker[i] = speech[i - talk_from + 170 * kMs];
-  for (size_t i = 0; i < n; ++i) capture[i] += talker[i];
-  RoomRun run = Process(render, capture);
+  struct Case {
+    float rt60_s;
+    size_t delay_ms;
+    float echo_energy;
+    size_t talk_from_ms;
+    float talker_gain;
+    double above_echo_db;
+  } cases[] = {
+      {0.4f, 150, 0.3f, 4000, 1.f, 5.0},
+      {0.6f, 250, 0.5f, 4000, 1.f, 3.3},
+      {0.5f, 180, 0.5f, 2500, 0.84f, 1.7},
+  };
+  for (const Case& c : cases) {
+    const size_t n = 8 * kSampleRateHz, talk_from = c.talk_from_ms * kMs;
+    const size_t talk_to = 7 * kSampleRateHz;
+    auto render = HarmonicSpeech(n, 31);
+    std::vector<float> capture = WhiteNoise(n, 0.0005f, 33);
+    AddEcho(render, ReverberantResponse(c.rt60_s, c.echo_energy, 32), c.delay_ms * kMs, 0, n,
+            capture);
+    // The talker starts its syllables 170 ms out of step with the far end.
+    std::vector<float> talker(n, 0.f);
+    const auto speech = HarmonicSpeech(n, 34);
+    for (size_t i = talk_from; i < talk_to; ++i) {
+      talker[i] = c.talker_gain * speech[i - talk_from + 170 * kMs];
+    }
+    for (size_t i = 0; i < n; ++i) capture[i] += talker[i];
+    RoomRun run = Process(render, capture);
 
-  // After the detector's first half second.
-  const size_t from = talk_from + kSampleRateHz / 2, length = talk_to - from;
-  const double echo_db = PowerDb(capture.data() + kSampleRateHz, 3 * kSampleRateHz);
-  const double talker_db = PowerDb(talker.data() + from, length);
-  ASSERT_NEAR(talker_db - echo_db, 5.0, 1.0);
-  EXPECT_GT(PowerDb(run.output.data() + from, length) - talker_db, -3.0);
+    // After the detector's first half second.
+    const size_t from = talk_from + kSampleRateHz / 2, length = talk_to - from;
+    const double echo_db = PowerDb(capture.data() + kSampleRateHz, talk_from - kSampleRateHz);
+    const double talker_db = PowerDb(talker.data() + from, length);
+    ASSERT_NEAR(talker_db - echo_db, c.above_echo_db, 1.0) << c.rt60_s;
+    EXPECT_GT(PowerDb(run.output.data() + from, length) - talker_db, -3.0) << c.rt60_s;
+  }
 }
 
 // When the echo path changes (another room, 6 dB louder, at another delay), the filter learns
