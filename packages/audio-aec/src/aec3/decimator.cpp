@@ -54,14 +54,18 @@ void Decimator::DeriveGroupStep(const std::array<BiquadCoefficients, kSections>&
     Cascade cascade{sections};
     cascade.state[c] = 1.0;
     run_group(cascade, kFactor, output_from_state_[c]);
-    for (size_t r = 0; r < kOrder; ++r) group_step_.state_from_state[c][r] = static_cast<float>(cascade.state[r]);
+    for (size_t r = 0; r < kOrder; ++r) {
+      group_step_.state_from_state[c][r] = static_cast<float>(cascade.state[r]);
+    }
   }
   for (size_t k = 0; k < kFactor; ++k) {
     Cascade cascade{sections};
     float first = 0.f;
     run_group(cascade, k, first);
     if (k == 0) output_from_input_ = first;
-    for (size_t r = 0; r < kOrder; ++r) group_step_.state_from_input[k][r] = static_cast<float>(cascade.state[r]);
+    for (size_t r = 0; r < kOrder; ++r) {
+      group_step_.state_from_input[k][r] = static_cast<float>(cascade.state[r]);
+    }
   }
 }
 

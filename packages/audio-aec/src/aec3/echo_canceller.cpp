@@ -162,7 +162,8 @@ EchoCanceller::Metrics EchoCanceller::GetMetrics() const {
   m.echo_return_loss = erl_.erl_db();
   m.echo_return_loss_enhancement = erle_.fullband_db();
   if (auto d = delay_estimator_.delay_samples()) {
-    const float confirmed = *d + static_cast<float>(confirmed_offset_blocks_ * static_cast<int>(kBlockSize));
+    const float confirmed =
+        *d + static_cast<float>(confirmed_offset_blocks_ * static_cast<int>(kBlockSize));
     m.delay_ms = static_cast<int>(std::lround(std::max(0.f, confirmed) * 1000.f / kSampleRateHz));
   }
   return m;
@@ -173,7 +174,8 @@ void EchoCanceller::UpdateAlignment() {
   if (!delay) return;
   // The filter starts a little before the echo so that it also sees the pre-ringing of the
   // estimate.
-  const float headroom = static_cast<float>(config_.delay.delay_headroom_samples * kConfigRateRatio);
+  const float headroom =
+      static_cast<float>(config_.delay.delay_headroom_samples * kConfigRateRatio);
   const float lead = *delay - headroom;
   const int base = lead <= 0.f ? 0 : static_cast<int>(lead) / static_cast<int>(kBlockSize);
   const int current = static_cast<int>(render_buffer_.delay_blocks());
@@ -266,7 +268,8 @@ void EchoCanceller::LearnRoom(bool render_active, bool filter_explains, bool nea
   }
 }
 
-void EchoCanceller::ProcessBlock(const float* render, const float* render_filtered, float* capture) {
+void EchoCanceller::ProcessBlock(const float* render, const float* render_filtered,
+                                 float* capture) {
   const float render_limit = config_.render_levels.active_render_limit;
   const float render_limit_power = render_limit * render_limit;
   const bool render_heard = MeanSquare(render, kBlockSize) > render_limit_power;

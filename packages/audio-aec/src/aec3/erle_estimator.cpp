@@ -22,7 +22,9 @@ constexpr float kMinBinRenderPower = 480.f * 1000.f;
 
 ErleEstimator::ErleEstimator(const EchoCanceller3Config& config) : config_(config.erle) {
   erle_.fill(config_.min);
-  for (size_t k = 0; k < kFftBins; ++k) max_erle_[k] = k < kFirstHighBin ? config_.max_l : config_.max_h;
+  for (size_t k = 0; k < kFftBins; ++k) {
+    max_erle_[k] = k < kFirstHighBin ? config_.max_l : config_.max_h;
+  }
 }
 
 void ErleEstimator::Update(const Spectrum& render_power, const Spectrum& capture_power,

@@ -201,7 +201,9 @@ MixedRadixFft::MixedRadixFft(size_t n_points) : n_(n_points) {
       rest /= r;
     }
   }
-  if (n_points == 0 || rest != 1) throw std::invalid_argument("FFT length must factor into 2, 3, 5");
+  if (n_points == 0 || rest != 1) {
+    throw std::invalid_argument("FFT length must factor into 2, 3, 5");
+  }
   size_t span = 1;
   for (size_t r : radices) {
     stages_.push_back({r, span, twiddle_re_.size()});

@@ -57,9 +57,10 @@ SuppressionGain::BinThresholds SuppressionGain::Interpolated(
     } else if (hz > last_lf_hz) {
       t = (hz - last_lf_hz) / (first_hf_hz - last_lf_hz);
     }
-    b.transparent[k] = Interpolate(tuning.mask_lf.enr_transparent, tuning.mask_hf.enr_transparent, t);
-    b.suppress[k] = std::max(b.transparent[k] + 1e-6f,
-                             Interpolate(tuning.mask_lf.enr_suppress, tuning.mask_hf.enr_suppress, t));
+    b.transparent[k] =
+        Interpolate(tuning.mask_lf.enr_transparent, tuning.mask_hf.enr_transparent, t);
+    b.suppress[k] = std::max(b.transparent[k] + 1e-6f, Interpolate(tuning.mask_lf.enr_suppress,
+                                                                   tuning.mask_hf.enr_suppress, t));
     b.emr_transparent[k] =
         Interpolate(tuning.mask_lf.emr_transparent, tuning.mask_hf.emr_transparent, t);
   }
@@ -76,8 +77,9 @@ void SuppressionGain::Compute(const Spectrum& nearend, const Spectrum& residual_
 
     // A gain that has reached zero rises from a small floor rather than staying stuck.
     const bool clear_nearend = nearend_state && enr <= kClearShare * normal_.transparent[k];
-    const float rise_floor = clear_nearend ? std::max(config_.floor_first_increase, kNearendRiseFloor)
-                                           : config_.floor_first_increase;
+    const float rise_floor = clear_nearend
+                                 ? std::max(config_.floor_first_increase, kNearendRiseFloor)
+                                 : config_.floor_first_increase;
     const float max_gain = std::max(last_gain_[k] * b.max_inc_factor, rise_floor);
     g = std::min(g, max_gain);
     if (k < first_non_lf_bin_) g = std::max(g, last_gain_[k] * b.max_dec_factor_lf);

@@ -54,7 +54,10 @@ TEST_P(MixedRadixFftTest, MatchesDirectDftForwardAndInverse) {
   MixedRadixFft fft(n);
   auto x = RandomComplex(n, static_cast<uint32_t>(n));
   std::vector<float> re(n), im(n), work_re(n), work_im(n);
-  for (size_t i = 0; i < n; ++i) re[i] = static_cast<float>(x[i].real()), im[i] = static_cast<float>(x[i].imag());
+  for (size_t i = 0; i < n; ++i) {
+    re[i] = static_cast<float>(x[i].real());
+    im[i] = static_cast<float>(x[i].imag());
+  }
 
   fft.Forward(re.data(), im.data(), work_re.data(), work_im.data());
   EXPECT_LT(RelativeError(DirectDft(x), re.data(), im.data()), 1e-5);
