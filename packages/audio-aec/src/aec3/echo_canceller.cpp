@@ -28,6 +28,11 @@ constexpr float kConvergedErrorShare = 0.25f;
 // of cancellation: even a filter that holds only the start of the echo shows where it is).
 constexpr int kConfirmBlocks = 60;
 constexpr float kConfirmErrorShare = 0.7f;
+// The response may move the alignment later than the delay estimate's own by one block at
+// most. In a reverberant room a later partition often outweighs the first ones by chance, and
+// read as the echo's start it walks the alignment past that start, where the filter no longer
+// sees it and cannot bring the alignment back. The estimate itself is seldom early.
+constexpr int kMostConfirmedLaterBlocks = 1;
 // Partitions after the peak needed to read a decay from. Once the filter is read, every block
 // gives a reading, each from a noisy partition profile: they are averaged over about 20 blocks,
 // starting from the configured decay.
@@ -239,6 +244,7 @@ void EchoCanceller::ConfirmAlignment() {
       current + correction > static_cast<int>(render_buffer_.max_delay_blocks())) {
     return;
   }
+  if (correction > 0 && confirmed_offset_blocks_ + correction > kMostConfirmedLaterBlocks) return;
   confirmed_offset_blocks_ += correction;
   blocks_since_realignment_ = 0;
   Realign(current, current + correction);
