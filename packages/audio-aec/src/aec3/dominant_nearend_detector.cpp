@@ -46,9 +46,15 @@ void DominantNearendDetector::Update(const Spectrum& nearend, const Spectrum& ca
     if (++trigger_ >= config_.trigger_threshold) hold_ = config_.hold_duration;
   } else {
     trigger_ = 0;
-    // A filter still predicting echo into a silent capture leaves more than the capture.
+    // A filter still predicting echo into a silent capture leaves more than the capture. A
+    // capture beyond the echo the room's model predicts may hold a talker not called yet: what
+    // the filter leaves of it says nothing about the echo, and would raise the bar for the rest
+    // of the talk.
     const float share = std::min(1.f, ne / (cap + 1.f));
-    if (audible && hold_ == 0) echo_share_ += kEchoShareRate * (share - echo_share_);
+    const bool room_echo_only = predicted <= 0.f || !beyond_echo;
+    if (audible && hold_ == 0 && room_echo_only) {
+      echo_share_ += kEchoShareRate * (share - echo_share_);
+    }
   }
   if (ec > config_.enr_exit_threshold * ne) hold_ = 0;
   if (hold_ > 0 && trigger_ == 0) --hold_;

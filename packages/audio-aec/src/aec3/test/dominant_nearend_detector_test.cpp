@@ -70,6 +70,13 @@ TEST(DominantNearendDetectorTest, TellsAPartlyModelledEchoFromATalker) {
       {"2 dB above the predicted echo is not enough behind a mediocre filter",
        {{0.4f, 0.3f, 400, kCapture, kCapture}, {0.95f, 0.3f, 20, 1.6f * kCapture, kCapture}},
        false},
+      // What the filter leaves of a capture beyond the predicted echo is not learned as the
+      // echo's share: a talker's first, fainter syllables do not raise the bar for the rest.
+      {"a faint talker not called, then louder",
+       {{0.2f, 0.02f, 400, kCapture, kCapture},
+        {0.35f, 0.02f, 150, 1.5f * kCapture, kCapture},
+        {0.5f, 0.02f, 20, 2.f * kCapture, kCapture}},
+       true},
   };
   for (const Case& c : cases) EXPECT_EQ(NearendAfter(c.phases), c.nearend) << c.name;
 }
