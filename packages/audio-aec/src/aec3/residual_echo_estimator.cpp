@@ -8,6 +8,10 @@ namespace {
 
 // Power decay per 5 ms block of the longest reverberation modelled: RT60 of about 1.2 s.
 constexpr float kLongestDecay = 0.977f;
+// The room's own reading after the far end stops comes out short by up to a third in long
+// rooms (the render's fade-out blurs the start of the ring-down): the tail may ring half as long
+// again as the reading says.
+constexpr float kRoomDecayMargin = 1.5f;
 // An ERLE this close to one says the filter models next to nothing: the echo left is counted as
 // at most ten times the estimate.
 constexpr float kLowestErle = 1.1f;
@@ -33,7 +37,7 @@ void ResidualEchoEstimator::SetMeasuredDecay(float decay_per_block) {
 }
 
 void ResidualEchoEstimator::SetRoomDecay(float decay_per_block) {
-  room_bound_ = std::sqrt(decay_per_block);
+  room_bound_ = std::pow(decay_per_block, 1.f / kRoomDecayMargin);
   UpdateTailDecay();
 }
 

@@ -39,9 +39,9 @@ class ResidualEchoEstimator {
   // the room rings longer, never where it rings shorter (the configured decay is the floor).
   void SetMeasuredDecay(float decay_per_block);
   // The decay the room showed in the capture after the far end stopped. The filter's reading
-  // spans only the filter and reads long in double talk; the tail then rings at most twice as
-  // long as the room does (the square root of its decay per block), a margin for a reading
-  // that the render's fade-out made a little short.
+  // spans only the filter and reads long in double talk; the tail then rings at most half as
+  // long again as the room does (its decay per block to the power 2/3), a margin for a reading
+  // that the render's fade-out made short.
   void SetRoomDecay(float decay_per_block);
   // The decay per block the tail is modelled with.
   float tail_decay() const { return tail_decay_; }

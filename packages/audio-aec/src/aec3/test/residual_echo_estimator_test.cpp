@@ -106,7 +106,7 @@ TEST(ResidualEchoEstimatorTest, ResidualPerEchoFollowsTheMeasuredErle) {
 
 // The tail follows the filter's decay reading between the configured decay and the longest
 // modelled, and once the room has shown its own decay after the far end stopped, rings at most
-// twice as long as that (the square root of its decay per block).
+// half as long again as that (its decay per block to the power 2/3).
 TEST(ResidualEchoEstimatorTest, TailDecayIsTheFilterReadingBoundedByTheRoomsOwnDecay) {
   EchoCanceller3Config config;
   const float configured = ResidualEchoEstimator(config).tail_decay();
@@ -118,8 +118,8 @@ TEST(ResidualEchoEstimatorTest, TailDecayIsTheFilterReadingBoundedByTheRoomsOwnD
   };
   const Case cases[] = {
       {"no room reading", 0.9f, -1.f, 0.9f},
-      {"filter reads long", 0.96f, 0.81f, 0.9f},
-      {"filter within the bound", 0.85f, 0.81f, 0.85f},
+      {"filter reads long", 0.96f, 0.857375f, 0.9025f},
+      {"filter within the bound", 0.85f, 0.857375f, 0.85f},
       {"bound under the configured decay", 0.96f, 0.5f, configured},
       {"longer than the longest modelled", 0.99f, -1.f, 0.977f},
   };
