@@ -54,10 +54,9 @@ constexpr int kRoomTrainingBlocks = 200;
 constexpr float kRoomLearningMargin = 2.f;
 // What the near-end detector weighs the capture against until the room is learned.
 constexpr Spectrum kNothingPredicted{};
-// While the near end dominates behind a filter that cannot be used, the residual estimate may
-// stand at most this many times above the echo the room's model predicts: the margin the
-// near-end detector allows the model's own error.
-constexpr float kFallbackAbovePrediction = 2.f;
+// Once the room is learned, the residual estimate may stand at most this many times above the
+// echo its model predicts: the margin the near-end detector allows the model's own error.
+constexpr float kResidualAbovePrediction = 2.f;
 // The share of the capture the output keeps follows over about 50 ms.
 constexpr float kKeptSmoothing = 0.2f;
 // Render counts as heard for the longest delay plus the reverberation of a live room after it
@@ -361,12 +360,14 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
                           render_buffer_.power(0),
                           render_buffer_.power(num_partitions_ - 1), tail_, saturated,
                           capture_power_, residual_);
-  // Without a usable filter the residual estimate falls back to the echo path's gain over the
-  // render's envelope, which in a reverberant room stands 5-8 dB above the echo: with the near
-  // end dominant it would take the talker with it. The room's model bounds it then.
-  if (nearend && !linear_usable && RoomLearned()) {
+  // The room's model bounds the residual estimate. In a reverberant room the estimate runs
+  // high: without a usable filter it falls back to the echo path's gain over the render's
+  // envelope, 5-8 dB above the echo, and behind a usable one the tail beyond the filter, taken
+  // from a last partition that soaks up the echo beyond its span, can stand above the whole
+  // capture. Either takes a talker with it.
+  if (RoomLearned()) {
     for (size_t k = 0; k < kFftBins; ++k) {
-      residual_[k] = std::min(residual_[k], kFallbackAbovePrediction * predicted_echo_[k]);
+      residual_[k] = std::min(residual_[k], kResidualAbovePrediction * predicted_echo_[k]);
     }
   }
   // Once the far end pauses, the room still rings. The residual estimate's own tail (the filter's

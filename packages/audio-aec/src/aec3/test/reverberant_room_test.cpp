@@ -225,6 +225,27 @@ TEST(ReverberantRoomTest, KeepsANearEndTalkerOverTheFarEnd) {
   }
 }
 
+// Behind a usable filter in a long room, the residual estimate's tail beyond the filter stood
+// above the whole capture and took a talker 3 dB above the echo down by 28 dB. The talker is
+// not lost any more, though it is not yet kept within 3 dB in this room.
+TEST(ReverberantRoomTest, DoesNotLoseATalkerUnderTheTailEstimate) {
+  const size_t n = 8 * kSampleRateHz, talk_from = 3500 * kMs, talk_to = 7 * kSampleRateHz;
+  auto render = HarmonicSpeech(n, 32);
+  std::vector<float> capture = WhiteNoise(n, 0.0005f, 33);
+  AddEcho(render, ReverberantResponse(0.7f, 0.5f, 42), 100 * kMs, 0, n, capture);
+  std::vector<float> talker(n, 0.f);
+  const auto speech = HarmonicSpeech(n, 52);
+  for (size_t i = talk_from; i < talk_to; ++i) talker[i] = speech[i - talk_from + 170 * kMs];
+  for (size_t i = 0; i < n; ++i) capture[i] += talker[i];
+  RoomRun run = Process(render, capture);
+
+  const size_t from = talk_from + kSampleRateHz / 2, length = talk_to - from;
+  const double echo_db = PowerDb(capture.data() + kSampleRateHz, talk_from - kSampleRateHz);
+  const double talker_db = PowerDb(talker.data() + from, length);
+  ASSERT_NEAR(talker_db - echo_db, 3.2, 0.5);
+  EXPECT_GT(PowerDb(run.output.data() + from, length) - talker_db, -6.0);
+}
+
 // When the echo path changes (another room, 6 dB louder, at another delay), the filter learns
 // the new room within a second, but the echo's tail in the far end's pauses is what the filter
 // modelled last: a second after the change, the pauses must be as quiet as they are at the end.
