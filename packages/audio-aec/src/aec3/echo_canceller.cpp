@@ -364,8 +364,8 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   // high: without a usable filter it falls back to the echo path's gain over the render's
   // envelope, 5-8 dB above the echo, and behind a usable one the tail beyond the filter, taken
   // from a last partition that soaks up the echo beyond its span, can stand above the whole
-  // capture. Either takes a talker with it.
-  if (RoomLearned()) {
+  // capture. Either takes a talker with it. A clipped capture keeps counting as echo whole.
+  if (RoomLearned() && !saturated) {
     for (size_t k = 0; k < kFftBins; ++k) {
       residual_[k] = std::min(residual_[k], kResidualAbovePrediction * predicted_echo_[k]);
     }
