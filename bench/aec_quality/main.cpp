@@ -188,13 +188,13 @@ std::string Format(double v, int decimals = 1) {
   return text;
 }
 
-void Evaluate(const std::vector<ScenarioSpec>& scenarios, const std::string& folder,
+void Evaluate(const std::vector<ScenarioSettings>& scenarios, const std::string& folder,
               const std::string& backend) {
   std::printf("backend %s\n", backend.c_str());
   std::printf("%-26s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %6s %8s\n", "scenario", "red_3s",
               "erleDb", "chg_2s", "red_chg", "reconv_s", "lock_s", "conv_s", "ne_lvl", "ne_raw", "ne_snr",
               "d_err", "us/frm");
-  for (const ScenarioSpec& details : scenarios) {
+  for (const ScenarioSettings& details : scenarios) {
     Scenario s = Generate(details, kSeconds);
     std::string base = folder + "/" + details.name;
     WriteWav(base + "_far.wav", s.far_end, kRateHz);
@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
     return aec_quality::RunFiles(args[1], args[2], args[3], args[4]);
   }
   // --draw <set> comes before the folder; the set is a small non-negative number.
-  std::vector<aec_quality::ScenarioSpec> scenarios;
+  std::vector<aec_quality::ScenarioSettings> scenarios;
   bool drawn = false;
   if (args.size() >= 3 && args[0] == "--draw") {
     const std::string& set = args[1];

@@ -219,11 +219,11 @@ std::vector<float> Upsample3(const std::vector<float>& in) {
 
 // A recorded talker at both ends: each recorded room again, with a recorded near end talking
 // over the far end for three seconds.
-void AddDoubleTalk(std::vector<ScenarioSpec>& list) {
+void AddDoubleTalk(std::vector<ScenarioSettings>& list) {
   const size_t rooms = list.size();
   for (size_t i = 0; i < rooms; ++i) {
     if (list[i].far != FarEndKind::kRecorded) continue;
-    ScenarioSpec talk = list[i];
+    ScenarioSettings talk = list[i];
     talk.name += "_dtalk";
     talk.double_talk_from_s = 6.f;
     talk.double_talk_to_s = 9.f;
@@ -278,16 +278,16 @@ std::vector<float> StationaryNoise(size_t n) {
   return out;
 }
 
-std::vector<ScenarioSpec> StandardScenarios() {
+std::vector<ScenarioSettings> StandardScenarios() {
   using F = FarEndKind;
   using R = RoomKind;
-  std::vector<ScenarioSpec> list = {
+  std::vector<ScenarioSettings> list = {
       {"single_rt020_d020", 0.2f, 20},
       {"single_rt040_d100", 0.4f, 100},
       {"single_rt060_d300", 0.6f, 300},
       {"double_talk_rt030_d060", 0.3f, 60, R::kDirectTap, F::kHarmonic, -20.f, -10.f, -71.f, 6.f, 9.f},
   };
-  ScenarioSpec path_change{"path_change_rt040_d080", 0.4f, 80};
+  ScenarioSettings path_change{"path_change_rt040_d080", 0.4f, 80};
   path_change.change_at_s = 5.f;
   path_change.changed_delay_ms = 95;
   path_change.changed_gain_db = 6.f;
@@ -296,27 +296,29 @@ std::vector<ScenarioSpec> StandardScenarios() {
 
   // Reverberant rooms without a direct tap, at realistic levels, over -55 dBFS of noise.
   auto room = [](std::string name, float rt60, int delay, F far, float far_dbfs, float echo_db) {
-    ScenarioSpec s{std::move(name), rt60, delay, R::kReverberant, far, far_dbfs, echo_db, -55.f};
+    ScenarioSettings s{std::move(name), rt60, delay, R::kReverberant, far, far_dbfs,
+                       echo_db, -55.f};
     return s;
   };
   list.push_back(room("rev_rt020_d040_bursts", 0.2f, 40, F::kNoiseBursts, -24.f, -8.f));
   list.push_back(room("rev_rt035_d070_quiet", 0.35f, 70, F::kNoiseBursts, -34.f, -4.f));
   list.push_back(room("rev_rt035_d120_harmonic", 0.35f, 120, F::kHarmonic, -26.f, -6.f));
-  ScenarioSpec dt = room("rev_rt050_d150_dtalk", 0.5f, 150, F::kHarmonic, -26.f, -2.f);
+  ScenarioSettings dt = room("rev_rt050_d150_dtalk", 0.5f, 150, F::kHarmonic, -26.f, -2.f);
   dt.double_talk_from_s = 6.f;
   dt.double_talk_to_s = 9.f;
   list.push_back(dt);
   list.push_back(room("rev_rt060_d250_loud", 0.6f, 250, F::kHarmonic, -24.f, 0.f));
   list.push_back(room("rev_rt030_d300_bursts", 0.3f, 300, F::kNoiseBursts, -28.f, -6.f));
-  ScenarioSpec jump = room("rev_rt035_jump_d070_d150", 0.35f, 70, F::kHarmonic, -26.f, -4.f);
+  ScenarioSettings jump = room("rev_rt035_jump_d070_d150", 0.35f, 70, F::kHarmonic, -26.f, -4.f);
   jump.change_at_s = 6.f;
   jump.changed_delay_ms = 150;
   list.push_back(jump);
-  ScenarioSpec step = room("rev_rt035_d100_gain_step", 0.35f, 100, F::kNoiseBursts, -26.f, -8.f);
+  ScenarioSettings step =
+      room("rev_rt035_d100_gain_step", 0.35f, 100, F::kNoiseBursts, -26.f, -8.f);
   step.change_at_s = 6.f;
   step.changed_gain_db = 6.f;
   list.push_back(step);
-  ScenarioSpec alone = room("near_end_alone", 0.35f, 70, F::kSilent, -26.f, -4.f);
+  ScenarioSettings alone = room("near_end_alone", 0.35f, 70, F::kSilent, -26.f, -4.f);
   alone.double_talk_from_s = 1.f;
   alone.double_talk_to_s = 11.f;
   list.push_back(alone);
@@ -328,7 +330,7 @@ std::vector<ScenarioSpec> StandardScenarios() {
   // ... and with other talkers and other rooms, drawn after the rooms above were tuned on.
   auto recorded = [&](std::string name, float rt60, int delay, float far_dbfs, float echo_db,
                       int recording, unsigned seed) {
-    ScenarioSpec s = room(std::move(name), rt60, delay, F::kRecorded, far_dbfs, echo_db);
+    ScenarioSettings s = room(std::move(name), rt60, delay, F::kRecorded, far_dbfs, echo_db);
     s.recording = recording;
     s.room_seed = seed;
     return s;
@@ -345,14 +347,14 @@ std::vector<ScenarioSpec> StandardScenarios() {
   return list;
 }
 
-std::vector<ScenarioSpec> DrawnScenarios(unsigned set) {
+std::vector<ScenarioSettings> DrawnScenarios(unsigned set) {
   Random rnd(1000u + 97u * set);
   auto between = [&rnd](float low, float high) {
     return low + (high - low) * 0.5f * (rnd.Uniform() + 1.f);
   };
-  std::vector<ScenarioSpec> list;
+  std::vector<ScenarioSettings> list;
   for (unsigned i = 0; i < 10; ++i) {
-    ScenarioSpec s;
+    ScenarioSettings s;
     s.rt60_s = between(0.2f, 0.62f);
     s.delay_ms = static_cast<int>(between(40.f, 320.f));
     s.room = RoomKind::kReverberant;
@@ -372,7 +374,7 @@ std::vector<ScenarioSpec> DrawnScenarios(unsigned set) {
   return list;
 }
 
-Scenario Generate(const ScenarioSpec& details, float seconds) {
+Scenario Generate(const ScenarioSettings& details, float seconds) {
   const size_t n = static_cast<size_t>(seconds * kRateHz);
   Scenario s;
   s.details = details;

@@ -19,7 +19,7 @@ enum class RoomKind {
   kReverberant, // a decaying random response with no tap standing out
 };
 
-struct ScenarioSpec {
+struct ScenarioSettings {
   std::string name;
   float rt60_s;
   int delay_ms;
@@ -39,7 +39,7 @@ struct ScenarioSpec {
 };
 
 struct Scenario {
-  ScenarioSpec details;
+  ScenarioSettings details;
   std::vector<float> far_end;
   std::vector<float> echo;      // the far end's echo alone, as it reaches the microphone
   std::vector<float> near_end;  // clean near-end speech (zero outside double talk)
@@ -51,13 +51,13 @@ struct Scenario {
 // reverberant rooms without one at realistic levels and noise, double talk, a delay jump, an
 // echo-path change and gain step, a near end alone, and reverberant rooms with recorded speech
 // at the far end, alone and under a recorded near-end talker.
-std::vector<ScenarioSpec> StandardScenarios();
+std::vector<ScenarioSettings> StandardScenarios();
 // Ten reverberant rooms with a recorded far end, drawn at random from the same ranges as the
 // recorded rooms above (RT60 0.2-0.62 s, delays 40-320 ms, far end at -36 to -22 dBFS, echo at
 // -8 to 0 dB), each alone and under double talk: rooms no parameter was tuned on. Each set
 // number gives its own draw, the same on every run.
-std::vector<ScenarioSpec> DrawnScenarios(unsigned set);
-Scenario Generate(const ScenarioSpec& details, float seconds);
+std::vector<ScenarioSettings> DrawnScenarios(unsigned set);
+Scenario Generate(const ScenarioSettings& details, float seconds);
 
 // A human recording (16 kHz, brought to 48 kHz) from the speech-recognition test data, or a
 // speech-like signal when those files are not installed; n samples at rms_dbfs, looped.

@@ -13,12 +13,20 @@
 namespace aec_quality {
 namespace {
 
+// As long as the quality tool runs each room.
+constexpr float kSeconds = 12.f;
+
 TEST(AlignmentTest, DoesNotWalkLateOfARecordedTalkersEcho) {
   if (!RecordedSpeechAvailable()) GTEST_SKIP() << "the speech recordings are not installed";
-  const std::string rooms[] = {"rec_rt050_d320", "rec_rt055_d260", "rec_rt052_d100"};
-  for (const ScenarioSpec& spec : StandardScenarios()) {
-    if (std::find(std::begin(rooms), std::end(rooms), spec.name) == std::end(rooms)) continue;
-    const Scenario s = Generate(spec, 12.f);
+  const std::string long_rooms[] = {"rec_rt050_d320", "rec_rt055_d260", "rec_rt052_d100"};
+  size_t measured = 0;
+  for (const ScenarioSettings& room : StandardScenarios()) {
+    if (std::find(std::begin(long_rooms), std::end(long_rooms), room.name) ==
+        std::end(long_rooms)) {
+      continue;
+    }
+    ++measured;
+    const Scenario s = Generate(room, kSeconds);
     for (const std::string backend : {"standalone", "reference"}) {
       auto canceller = MakeBackend(backend);
       ASSERT_NE(canceller, nullptr);
@@ -29,9 +37,10 @@ TEST(AlignmentTest, DoesNotWalkLateOfARecordedTalkersEcho) {
       for (size_t f = 300; f < run.delay_ms_per_frame.size(); ++f) {
         latest = std::max(latest, run.delay_ms_per_frame[f] - s.delay_ms_at_end);
       }
-      EXPECT_LE(latest, 10) << spec.name << ", " << backend;
+      EXPECT_LE(latest, 10) << room.name << ", " << backend;
     }
   }
+  EXPECT_EQ(measured, std::size(long_rooms));
 }
 
 }  // namespace
