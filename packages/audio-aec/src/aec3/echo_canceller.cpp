@@ -249,18 +249,38 @@ void EchoCanceller::ConfirmAlignment() {
   Realign(current, current + correction);
 }
 
+bool EchoCanceller::RoomLearned() const {
+  return room_model_.learned_blocks() >= kRoomTrainingBlocks;
+}
+
 // A capture that stands clearly above the echo the room's model predicts is a talker the
 // detector has not yet caught (it takes a dozen blocks, and the share it asks for can miss a
 // talker's first syllables): its blocks do not count against the filter either, so that the
 // detector, once it calls the talker, finds the filter still converged. Behind a filter that
 // leaves more of the echo than a converged one may, the excess is as likely echo it misses.
-bool EchoCanceller::RoomLearned() const {
-  return room_model_.learned_blocks() >= kRoomTrainingBlocks;
-}
-
 bool EchoCanceller::TalkerBeforeDetection() const {
   return nearend_detector_.above_predicted_echo() &&
          nearend_detector_.echo_share() < kConvergedEchoShare;
+}
+
+// Once the room is learned, its model bounds the residual estimate from both sides.
+// - Above: in a reverberant room the estimate runs high. Without a usable filter it falls back
+//   to the echo path's gain over the render's envelope, 5-8 dB above the echo; behind a usable
+//   one, the tail beyond the filter, taken from a last partition that soaks up the echo beyond
+//   its span, can stand above the whole capture. Either takes a talker with it. A clipped
+//   capture keeps counting as echo whole.
+// - Below, in the far end's pauses: the room still rings, and the estimate's own tail (the
+//   filter's last partition, decaying at the modelled rate) can fall short of it, most of all
+//   after the echo path has changed and the filter no longer holds the room. Not while the near
+//   end dominates: a talker in the pause would lose to the prediction's margin of error.
+void EchoCanceller::BoundResidualByRoom(bool bound_above, bool bound_below) {
+  if (!RoomLearned()) return;
+  for (size_t k = 0; k < kFftBins; ++k) {
+    float bounded = residual_[k];
+    if (bound_above) bounded = std::min(bounded, kResidualAbovePrediction * predicted_echo_[k]);
+    if (bound_below) bounded = std::max(bounded, predicted_echo_[k]);
+    residual_[k] = bounded;
+  }
 }
 
 void EchoCanceller::LearnRoom(bool render_active, bool filter_explains, bool nearend) {
@@ -360,24 +380,7 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
                           render_buffer_.power(0),
                           render_buffer_.power(num_partitions_ - 1), tail_, saturated,
                           capture_power_, residual_);
-  // The room's model bounds the residual estimate. In a reverberant room the estimate runs
-  // high: without a usable filter it falls back to the echo path's gain over the render's
-  // envelope, 5-8 dB above the echo, and behind a usable one the tail beyond the filter, taken
-  // from a last partition that soaks up the echo beyond its span, can stand above the whole
-  // capture. Either takes a talker with it. A clipped capture keeps counting as echo whole.
-  if (RoomLearned() && !saturated) {
-    for (size_t k = 0; k < kFftBins; ++k) {
-      residual_[k] = std::min(residual_[k], kResidualAbovePrediction * predicted_echo_[k]);
-    }
-  }
-  // Once the far end pauses, the room still rings. The residual estimate's own tail (the filter's
-  // last partition, decaying at the modelled rate) can fall short of it, most of all after the
-  // echo path has changed and the filter no longer holds the room; the room's model, which spans
-  // the reverberation, sets its floor then. Not while the near end dominates: a talker in the
-  // pause would lose to the prediction's margin of error.
-  if (!render_active && !nearend && RoomLearned()) {
-    for (size_t k = 0; k < kFftBins; ++k) residual_[k] = std::max(residual_[k], predicted_echo_[k]);
-  }
+  BoundResidualByRoom(!saturated, !render_active && !nearend);
   if (delay_estimator_.path_in_doubt()) {
     residual_echo_.DoubtEchoPathGain();
   } else if (linear_usable && linear_.refined_converged && render_active && !nearend) {

@@ -83,6 +83,9 @@ class EchoCanceller {
   void ConfirmAlignment();
   void MeasureReverbDecay(size_t peak, size_t n);
   void LearnRoom(bool render_active, bool filter_explains, bool nearend);
+  // Keeps the residual estimate at most kResidualAbovePrediction times above the room's
+  // predicted echo (bound_above) and not below it (bound_below).
+  void BoundResidualByRoom(bool bound_above, bool bound_below);
   // The room's model has learned from its first second of far end.
   bool RoomLearned() const;
   bool TalkerBeforeDetection() const;
@@ -105,7 +108,7 @@ class EchoCanceller {
   NoiseEstimator noise_;
   ResidualEchoEstimator residual_echo_;
   // The room's echo power, predicted from the render alone: what the near-end detector weighs
-  // the capture against.
+  // the capture against, and what bounds the residual estimate.
   RoomPowerModel room_model_;
   DominantNearendDetector nearend_detector_;
   SuppressionGain suppression_gain_;
