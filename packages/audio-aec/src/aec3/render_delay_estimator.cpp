@@ -12,6 +12,12 @@ constexpr size_t kFilterHop = 300;
 // The explained shares are averaged over about 50 ms of active render, so that one
 // block's luck does not decide.
 constexpr float kSmoothing = 0.1f;
+// Each update's share counts in proportion to its capture energy, at most twice that of the
+// loud updates: the level the loud updates reach, followed up within about 50 ms and down over
+// about half a second.
+constexpr float kLoudAttack = 0.1f;
+constexpr float kLoudRelease = 0.01f;
+constexpr float kMostWeightOverLoud = 2.f;
 // The winning filter must explain this share of the capture energy: a filter that merely fails
 // least, while the echo has not arrived yet or the near end talks, says nothing about the delay.
 constexpr float kMinExplainedShare = 0.3f;
@@ -21,6 +27,8 @@ constexpr float kClearWinner = 1.5f;
 constexpr float kOnsetShare = 0.1f;
 // Onsets this close (decimated samples, about 2.7 ms) count as the same delay.
 constexpr float kSameCandidate = 8.f;
+// A locked estimate's onset read this much later (decimated samples, 10 ms) is the same echo.
+constexpr float kLaterWander = 30.f;
 // The first estimate waits for its onset to win for about 100 ms (four times the configured
 // number of updates): the averages need that long to tell a comb of repetitions from an onset.
 constexpr int kFirstRepeats = 4;
@@ -69,14 +77,24 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
                  nearend_dominant ? kNearendStepScale : 1.f);
   if (!render_active || filter_.capture_energy() < kMinCaptureEnergy) return;
 
-  // Shares rather than energies are averaged, each bounded: while a loud render meets a quiet
-  // capture (a syllable whose echo has not arrived yet) a filter's prediction error can be
-  // hundreds of times the capture, which would outweigh seconds of good updates.
+  // Each update's share is bounded: while a loud render meets a quiet capture (a syllable whose
+  // echo has not arrived yet) a filter's prediction error can be hundreds of times the capture,
+  // which would outweigh seconds of good updates. The shares are then averaged by capture
+  // energy. Counted alike, the quiet updates (a syllable's reverberant tail, the moment before
+  // the next one's echo arrives) would weigh as much as the echo itself; there the filter
+  // holding the echo mispredicts the new syllable while one whose lags hold only the pause
+  // fails least: a later lag range would win, its onset read at its first lag, and an echo
+  // split across two ranges would reach a winner's share in neither.
+  const float energy = filter_.capture_energy();
+  if (!(loud_energy_ > 0.f)) loud_energy_ = energy;
+  loud_energy_ += (energy > loud_energy_ ? kLoudAttack : kLoudRelease) * (energy - loud_energy_);
+  const float weight = std::min(energy, kMostWeightOverLoud * loud_energy_);
+  weight_average_ += kSmoothing * (weight - weight_average_);
   size_t best = 0;
   for (size_t f = 0; f < kNumFilters; ++f) {
-    const float share =
-        std::clamp(filter_.error_reduction(f) / filter_.capture_energy(), -1.f, 1.f);
-    explained_[f] += kSmoothing * (share - explained_[f]);
+    const float share = std::clamp(filter_.error_reduction(f) / energy, -1.f, 1.f);
+    weighted_share_[f] += kSmoothing * (weight * share - weighted_share_[f]);
+    explained_[f] = weighted_share_[f] / weight_average_;
     if (explained_[f] > explained_[best]) best = f;
   }
   if (updates_since_change_ < kSettlingUpdates) ++updates_since_change_;
@@ -122,6 +140,16 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   // Small wanderings of the onset within the same candidate do not move a locked estimate.
   if (delay_samples_ && std::fabs(samples - *delay_samples_) <=
                             kSameCandidate * static_cast<float>(Decimator::kFactor)) {
+    return;
+  }
+  // Nor by a later reading of the same echo. In a reverberant room the onset read from a
+  // filter wanders by a few milliseconds as the filter adapts; a little early, the alignment
+  // loses nothing (the adaptive filter's lead covers it), a little late, the adaptive filter
+  // no longer sees the echo's start. It moves later by so little only while a new estimate
+  // settles or once the locked echo is lost.
+  const bool open_to_later = settling || lost_updates_ >= kLostUpdates;
+  if (delay_samples_ && !open_to_later && samples > *delay_samples_ &&
+      samples - *delay_samples_ <= kLaterWander * static_cast<float>(Decimator::kFactor)) {
     return;
   }
   // A render that repeats itself within a pitch period makes every lag a whole period away

@@ -59,7 +59,12 @@ class RenderDelayEstimator {
   MatchedFilter filter_;
   std::array<float, kDecimatedBlock> render_decimated_{};
   std::array<float, kDecimatedBlock> capture_decimated_{};
-  std::array<float, kNumFilters> explained_{};  // smoothed share of the capture explained
+  // Per filter, the share of the capture energy explained, smoothed: the weighted shares'
+  // average over the weights' average.
+  std::array<float, kNumFilters> explained_{};
+  std::array<float, kNumFilters> weighted_share_{};
+  float weight_average_ = 0.f;
+  float loud_energy_ = 0.f;  // the capture energy of an update that the loud updates reach
   float candidate_ = -1.f;
   int repeats_ = 0;
   int lost_updates_ = 0;  // updates in a row in which the locked echo's filters explained nothing

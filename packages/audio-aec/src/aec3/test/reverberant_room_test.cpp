@@ -125,20 +125,32 @@ TEST(ReverberantRoomTest, FindsTheDelayWithoutADominantTapAndRemovesTheEcho) {
     float rt60_s;
     size_t delay_ms;
     bool harmonic;
-  } cases[] = {{0.3f, 70, false}, {0.5f, 150, false}, {0.3f, 250, true}};
+  } cases[] = {
+      {0.3f, 70, false},
+      {0.5f, 150, false},
+      {0.3f, 250, true},
+      // The echo's first 30 ms fall in one lag range of the delay search, its tail in the next.
+      {0.6f, 75, false},
+      {0.6f, 175, false},
+      // The lag range after the echo's explains a harmonic echo through the render's repetition
+      // in the pauses between syllables.
+      {0.3f, 75, true},
+  };
   for (const Case& c : cases) {
     const size_t n = 6 * kSampleRateHz;
     auto render = c.harmonic ? HarmonicSpeech(n, 3) : NoiseBursts(n, 0.1f, 3);
     std::vector<float> capture(n, 0.f);
     AddEcho(render, ReverberantResponse(c.rt60_s, 0.5f, 5), c.delay_ms * kMs, 0, n, capture);
     RoomRun run = Process(render, capture);
+    SCOPED_TRACE(::testing::Message() << "RT60 " << c.rt60_s << " s, " << c.delay_ms << " ms"
+                                    << (c.harmonic ? ", harmonic" : ", noise bursts"));
 
     // Nothing is reported before the echo has arrived.
-    for (size_t f = 0; f < c.delay_ms / 10; ++f) EXPECT_EQ(run.delay_ms[f], -1) << c.delay_ms;
+    for (size_t f = 0; f < c.delay_ms / 10; ++f) EXPECT_EQ(run.delay_ms[f], -1);
     // The response rises over its first milliseconds; the estimate may sit a little into it.
-    EXPECT_GE(run.delay_ms.back(), static_cast<int>(c.delay_ms) - 5) << c.delay_ms;
-    EXPECT_LE(run.delay_ms.back(), static_cast<int>(c.delay_ms) + 8) << c.delay_ms;
-    EXPECT_GT(ReductionDb(capture, run, 3 * kSampleRateHz, n), 20.0) << c.delay_ms;
+    EXPECT_GE(run.delay_ms.back(), static_cast<int>(c.delay_ms) - 5);
+    EXPECT_LE(run.delay_ms.back(), static_cast<int>(c.delay_ms) + 8);
+    EXPECT_GT(ReductionDb(capture, run, 3 * kSampleRateHz, n), 20.0);
   }
 }
 
