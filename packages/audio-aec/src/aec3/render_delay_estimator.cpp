@@ -98,7 +98,10 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
     if (explained_[f] > explained_[best]) best = f;
   }
   if (updates_since_change_ < kSettlingUpdates) ++updates_since_change_;
-  if (delay_samples_ && nearend_dominant) {
+  // While another lag range explains clearly more than the locked one, a near end called
+  // dominant is as likely the echo that a filter aligned on the wrong lag leaves: the search
+  // goes on, or a wrong lock would hold itself in place.
+  if (delay_samples_ && nearend_dominant && !path_in_doubt()) {
     // A candidate must win again from scratch once the talker has stopped.
     repeats_ = 0;
     return;

@@ -23,11 +23,12 @@ class RenderDelayEstimator {
   explicit RenderDelayEstimator(const EchoCanceller3Config& config);
 
   // One block of render and capture of the same moment, both kBlockSize long. While the near
-  // end dominates, a locked estimate is neither revised nor doubted: the filters' fast
-  // adaptation lets one of them explain part of a loud talker for a while, at any lag. The
-  // filters adapt only slowly then: a talker is not echo, and seconds of one at the full step
-  // leave every filter explaining less than nothing for seconds afterwards, which reads as a
-  // lost echo path and lets the first lag to win again take the estimate.
+  // end dominates, a locked estimate is neither revised nor doubted, unless it is in doubt
+  // already: the filters' fast adaptation lets one of them explain part of a loud talker for a
+  // while, at any lag. The filters adapt only slowly then: a talker is not echo, and seconds of
+  // one at the full step leave every filter explaining less than nothing for seconds
+  // afterwards, which reads as a lost echo path and lets the first lag to win again take the
+  // estimate.
   void Update(const float* render_block, const float* capture_block, bool render_active,
               bool nearend_dominant);
 

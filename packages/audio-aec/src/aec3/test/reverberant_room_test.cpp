@@ -135,6 +135,8 @@ TEST(ReverberantRoomTest, FindsTheDelayWithoutADominantTapAndRemovesTheEcho) {
       // The lag range after the echo's explains a harmonic echo through the render's repetition
       // in the pauses between syllables.
       {0.3f, 75, true},
+      // Locked on such a repetition for a while, the filter leaves echo that reads as a talker.
+      {0.3f, 80, true},
   };
   for (const Case& c : cases) {
     const size_t n = 6 * kSampleRateHz;
@@ -142,8 +144,9 @@ TEST(ReverberantRoomTest, FindsTheDelayWithoutADominantTapAndRemovesTheEcho) {
     std::vector<float> capture(n, 0.f);
     AddEcho(render, ReverberantResponse(c.rt60_s, 0.5f, 5), c.delay_ms * kMs, 0, n, capture);
     RoomRun run = Process(render, capture);
-    SCOPED_TRACE(::testing::Message() << "RT60 " << c.rt60_s << " s, " << c.delay_ms << " ms"
-                                    << (c.harmonic ? ", harmonic" : ", noise bursts"));
+    SCOPED_TRACE(::testing::Message() << "RT60 " << std::lround(c.rt60_s * 1000.f)
+                                    << " ms, echo " << c.delay_ms << " ms late"
+                                    << (c.harmonic ? ", harmonic" : ""));
 
     // Nothing is reported before the echo has arrived.
     for (size_t f = 0; f < c.delay_ms / 10; ++f) EXPECT_EQ(run.delay_ms[f], -1);
