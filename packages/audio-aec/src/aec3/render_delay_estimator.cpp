@@ -23,6 +23,9 @@ constexpr float kMostWeightOverLoud = 2.f;
 constexpr float kMinExplainedShare = 0.3f;
 // ... and this many times what any filter other than its neighbours explains.
 constexpr float kClearWinner = 1.5f;
+// Neighbours on both sides explaining this share of what the winner does leave the echo's
+// place open.
+constexpr float kPlateauShare = 0.9f;
 // The echo starts at the first tap with this share of the strongest tap's power.
 constexpr float kOnsetShare = 0.1f;
 // Onsets this close (decimated samples, about 2.7 ms) count as the same delay.
@@ -116,6 +119,15 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   }
   if (explained_[best] < kMinExplainedShare ||
       explained_[best] < kClearWinner * runner_up) {
+    repeats_ = 0;
+    return;
+  }
+  // A first estimate needs the echo located. While the ranges on both sides of the winner
+  // explain nearly as much as it does, the render has stayed alike over more than a range's
+  // span (a drawn-out vowel, a held note): the onset any of the three shows may be a repeat.
+  if (!delay_samples_ && best > 0 && best + 1 < kNumFilters &&
+      explained_[best - 1] >= kPlateauShare * explained_[best] &&
+      explained_[best + 1] >= kPlateauShare * explained_[best]) {
     repeats_ = 0;
     return;
   }
