@@ -35,7 +35,6 @@
 namespace aec_quality {
 namespace {
 
-constexpr float kSeconds = 12.f;
 constexpr size_t kWindow = kRateHz / 10;  // 100 ms
 constexpr size_t kFrame = 480;
 // Echo counts as present in a window when its power reaches -60 dBFS and stands 10 dB above
@@ -195,7 +194,7 @@ void Evaluate(const std::vector<ScenarioSettings>& scenarios, const std::string&
               "erleDb", "chg_2s", "red_chg", "reconv_s", "lock_s", "conv_s", "ne_lvl", "ne_raw", "ne_snr",
               "d_err", "us/frm");
   for (const ScenarioSettings& details : scenarios) {
-    Scenario s = Generate(details, kSeconds);
+    Scenario s = Generate(details, kScenarioSeconds);
     std::string base = folder + "/" + details.name;
     WriteWav(base + "_far.wav", s.far_end, kRateHz);
     WriteWav(base + "_mic.wav", s.mic, kRateHz);

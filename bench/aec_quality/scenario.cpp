@@ -374,6 +374,14 @@ std::vector<ScenarioSettings> DrawnScenarios(unsigned set) {
   return list;
 }
 
+std::optional<ScenarioSettings> FindScenario(const std::vector<ScenarioSettings>& list,
+                                             const std::string& name) {
+  for (const ScenarioSettings& room : list) {
+    if (room.name == name) return room;
+  }
+  return std::nullopt;
+}
+
 Scenario Generate(const ScenarioSettings& details, float seconds) {
   const size_t n = static_cast<size_t>(seconds * kRateHz);
   Scenario s;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace aec_quality {
 
 constexpr int kRateHz = 48000;
+// How long the quality tool runs each room.
+constexpr float kScenarioSeconds = 12.f;
 
 enum class FarEndKind {
   kHarmonic,     // voiced speech-like syllables: a glottal pulse train through formants
@@ -58,6 +61,9 @@ std::vector<ScenarioSettings> StandardScenarios();
 // number gives its own draw, the same on every run.
 std::vector<ScenarioSettings> DrawnScenarios(unsigned set);
 Scenario Generate(const ScenarioSettings& details, float seconds);
+// The room of that name in the list, if it is there.
+std::optional<ScenarioSettings> FindScenario(const std::vector<ScenarioSettings>& list,
+                                             const std::string& name);
 
 // A human recording (16 kHz, brought to 48 kHz) from the speech-recognition test data, or a
 // speech-like signal when those files are not installed; n samples at rms_dbfs, looped.

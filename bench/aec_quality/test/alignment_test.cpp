@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 
 #include "backend_runner.h"
@@ -13,20 +12,13 @@
 namespace aec_quality {
 namespace {
 
-// As long as the quality tool runs each room.
-constexpr float kSeconds = 12.f;
-
 TEST(AlignmentTest, DoesNotWalkLateOfARecordedTalkersEcho) {
   if (!RecordedSpeechAvailable()) GTEST_SKIP() << "the speech recordings are not installed";
-  const std::string long_rooms[] = {"rec_rt050_d320", "rec_rt055_d260", "rec_rt052_d100"};
-  size_t measured = 0;
-  for (const ScenarioSettings& room : StandardScenarios()) {
-    if (std::find(std::begin(long_rooms), std::end(long_rooms), room.name) ==
-        std::end(long_rooms)) {
-      continue;
-    }
-    ++measured;
-    const Scenario s = Generate(room, kSeconds);
+  const auto rooms = StandardScenarios();
+  for (const std::string name : {"rec_rt050_d320", "rec_rt055_d260", "rec_rt052_d100"}) {
+    const auto room = FindScenario(rooms, name);
+    ASSERT_TRUE(room.has_value()) << name << " is no longer among the tool's rooms";
+    const Scenario s = Generate(*room, kScenarioSeconds);
     for (const std::string backend : {"standalone", "reference"}) {
       auto canceller = MakeBackend(backend);
       ASSERT_NE(canceller, nullptr);
@@ -37,10 +29,9 @@ TEST(AlignmentTest, DoesNotWalkLateOfARecordedTalkersEcho) {
       for (size_t f = 300; f < run.delay_ms_per_frame.size(); ++f) {
         latest = std::max(latest, run.delay_ms_per_frame[f] - s.delay_ms_at_end);
       }
-      EXPECT_LE(latest, 10) << room.name << ", " << backend;
+      EXPECT_LE(latest, 10) << name << ", " << backend;
     }
   }
-  EXPECT_EQ(measured, std::size(long_rooms));
 }
 
 }  // namespace

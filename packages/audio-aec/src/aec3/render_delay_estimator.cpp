@@ -97,8 +97,7 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   for (size_t f = 0; f < kNumFilters; ++f) {
     const float share = std::clamp(filter_.error_reduction(f) / energy, -1.f, 1.f);
     weighted_share_[f] += kSmoothing * (weight * share - weighted_share_[f]);
-    explained_[f] = weighted_share_[f] / weight_average_;
-    if (explained_[f] > explained_[best]) best = f;
+    if (Explained(f) > Explained(best)) best = f;
   }
   if (updates_since_change_ < kSettlingUpdates) ++updates_since_change_;
   // While another lag range explains clearly more than the locked one, a near end called
@@ -115,10 +114,10 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   for (size_t f = 0; f < kNumFilters; ++f) {
     // Neighbours share the echo: the one before holds the onset in the lags where they overlap,
     // the one after the reverberant tail. A rival lag lies further away.
-    if (f + 1 < best || f > best + 1) runner_up = std::max(runner_up, explained_[f]);
+    if (f + 1 < best || f > best + 1) runner_up = std::max(runner_up, Explained(f));
   }
-  if (explained_[best] < kMinExplainedShare ||
-      explained_[best] < kClearWinner * runner_up) {
+  if (Explained(best) < kMinExplainedShare ||
+      Explained(best) < kClearWinner * runner_up) {
     repeats_ = 0;
     return;
   }
@@ -126,8 +125,8 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   // explain nearly as much as it does, the render has stayed alike over more than a range's
   // span (a drawn-out vowel, a held note): the onset any of the three shows may be a repeat.
   if (!delay_samples_ && best > 0 && best + 1 < kNumFilters &&
-      explained_[best - 1] >= kPlateauShare * explained_[best] &&
-      explained_[best + 1] >= kPlateauShare * explained_[best]) {
+      Explained(best - 1) >= kPlateauShare * Explained(best) &&
+      Explained(best + 1) >= kPlateauShare * Explained(best)) {
     repeats_ = 0;
     return;
   }
@@ -207,7 +206,7 @@ bool RenderDelayEstimator::HoldsLockedEcho(size_t filter) const {
 float RenderDelayEstimator::LockedEchoShare() const {
   float locked = -1.f;
   for (size_t f = 0; f < kNumFilters; ++f) {
-    if (HoldsLockedEcho(f)) locked = std::max(locked, explained_[f]);
+    if (HoldsLockedEcho(f)) locked = std::max(locked, Explained(f));
   }
   return locked;
 }
@@ -215,10 +214,10 @@ float RenderDelayEstimator::LockedEchoShare() const {
 void RenderDelayEstimator::CountOutexplained(size_t best) {
   if (!delay_samples_) return;
   const float locked = LockedEchoShare();
-  if (HoldsLockedEcho(best) || locked >= explained_[best]) {
+  if (HoldsLockedEcho(best) || locked >= Explained(best)) {
     outexplained_ = 0;
-  } else if (explained_[best] >= kMinExplainedShare &&
-             explained_[best] >= locked + kOutexplainedBy) {
+  } else if (Explained(best) >= kMinExplainedShare &&
+             Explained(best) >= locked + kOutexplainedBy) {
     outexplained_ = std::min(outexplained_ + 1, kOutexplainedUpdates);
   }
   // In between (nobody explains much, as in a pause or double talk) the count is kept.

@@ -53,6 +53,9 @@ class RenderDelayEstimator {
   float LockedEchoShare() const;
   // Counts the updates in which a filter away from the locked lag explains clearly more.
   void CountOutexplained(size_t best);
+  // The share of the capture energy filter f has explained lately; read only once an update has
+  // been weighed.
+  float Explained(size_t f) const { return weighted_share_[f] / weight_average_; }
 
   const EchoCanceller3Config::Delay config_;
   Decimator render_decimator_;
@@ -60,9 +63,8 @@ class RenderDelayEstimator {
   MatchedFilter filter_;
   std::array<float, kDecimatedBlock> render_decimated_{};
   std::array<float, kDecimatedBlock> capture_decimated_{};
-  // Per filter, the share of the capture energy explained, smoothed: the weighted shares'
-  // average over the weights' average.
-  std::array<float, kNumFilters> explained_{};
+  // Per filter, each update's share of the capture energy explained times the update's weight,
+  // and the weights, both smoothed: their ratio is the share the filter explains.
   std::array<float, kNumFilters> weighted_share_{};
   float weight_average_ = 0.f;
   float loud_energy_ = 0.f;  // the capture energy of an update that the loud updates reach
