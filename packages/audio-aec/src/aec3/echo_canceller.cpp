@@ -57,6 +57,13 @@ constexpr Spectrum kNothingPredicted{};
 // Once the room is learned, the residual estimate may stand at most this many times above the
 // echo its model predicts: the margin the near-end detector allows the model's own error.
 constexpr float kResidualAbovePrediction = 2.f;
+// While the detector calls the near end dominant, the suppressor weighs it against the
+// prediction itself. The margin is what makes the detector's call sure; kept in the suppressor's
+// estimate too, it weighs the talker against twice the echo the room gives. In a long room, where
+// the filter removes little and a talker stands a few dB above the echo, that took 2-4 dB more
+// of the talker. A wrong call costs more in turn: after the echo path jumps, while the model
+// still predicts the echo at the old delay, more of the new path's echo comes through.
+constexpr float kResidualAbovePredictionWhileNearend = 1.f;
 // The share of the capture the output keeps follows over about 50 ms.
 constexpr float kKeptSmoothing = 0.2f;
 // Render counts as heard for the longest delay plus the reverberation of a live room after it
@@ -273,11 +280,14 @@ bool EchoCanceller::TalkerBeforeDetection() const {
 //   filter's last partition, decaying at the modelled rate) can fall short of it, most of all
 //   after the echo path has changed and the filter no longer holds the room. Not while the near
 //   end dominates: a talker in the pause would lose to the prediction's margin of error.
-void EchoCanceller::BoundResidualByRoom(bool bound_above, bool bound_below) {
+void EchoCanceller::BoundResidualByRoom(std::optional<float> most_above_prediction,
+                                       bool bound_below) {
   if (!RoomLearned()) return;
   for (size_t k = 0; k < kFftBins; ++k) {
     float bounded = residual_[k];
-    if (bound_above) bounded = std::min(bounded, kResidualAbovePrediction * predicted_echo_[k]);
+    if (most_above_prediction) {
+      bounded = std::min(bounded, *most_above_prediction * predicted_echo_[k]);
+    }
     if (bound_below) bounded = std::max(bounded, predicted_echo_[k]);
     residual_[k] = bounded;
   }
@@ -380,7 +390,8 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
                           render_buffer_.power(0),
                           render_buffer_.power(num_partitions_ - 1), tail_, saturated,
                           capture_power_, residual_);
-  BoundResidualByRoom(!saturated, !render_active && !nearend);
+  BoundResidualByRoom(saturated ? std::nullopt : std::optional(kResidualAbovePrediction),
+                      !render_active && !nearend);
   if (delay_estimator_.path_in_doubt()) {
     residual_echo_.DoubtEchoPathGain();
   } else if (linear_usable && linear_.refined_converged && render_active && !nearend) {
@@ -389,8 +400,9 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   LearnRoom(render_active, linear_.refined_converged, nearend);
   nearend_detector_.Update(nearend_, capture_smoothed_, residual_, noise_.noise(),
                            RoomLearned() ? predicted_echo_smoothed_ : kNothingPredicted);
-  suppression_gain_.Compute(nearend_, residual_, noise_.noise(),
-                            nearend_detector_.is_nearend_state(), gain_);
+  const bool nearend_now = nearend_detector_.is_nearend_state();
+  if (nearend_now && !saturated) BoundResidualByRoom(kResidualAbovePredictionWhileNearend, false);
+  suppression_gain_.Compute(nearend_, residual_, noise_.noise(), nearend_now, gain_);
 
   synthesis_.Analyze(linear_.error.data(), fft_, output_spectrum_);
   for (size_t k = 0; k < kFftBins; ++k) output_spectrum_[k] *= gain_[k];

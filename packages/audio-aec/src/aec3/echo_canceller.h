@@ -83,9 +83,9 @@ class EchoCanceller {
   void ConfirmAlignment();
   void MeasureReverbDecay(size_t peak, size_t n);
   void LearnRoom(bool render_active, bool filter_explains, bool nearend);
-  // Keeps the residual estimate at most kResidualAbovePrediction times above the room's
-  // predicted echo (bound_above) and not below it (bound_below).
-  void BoundResidualByRoom(bool bound_above, bool bound_below);
+  // Keeps the residual estimate at most most_above_prediction times above the room's predicted
+  // echo (when given) and, with bound_below, not below it.
+  void BoundResidualByRoom(std::optional<float> most_above_prediction, bool bound_below);
   // The room's model has learned from its first second of far end.
   bool RoomLearned() const;
   bool TalkerBeforeDetection() const;

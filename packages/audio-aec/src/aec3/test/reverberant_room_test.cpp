@@ -200,8 +200,9 @@ TEST(ReverberantRoomTest, KeepsAHarmonicEchoSuppressedAcrossADelayJump) {
 
 // A near-end talker over the far end costs the filter its convergence in a reverberant room,
 // and harmonic speech pauses between syllables, where the detector lets go of the near end. The
-// talker must come through each syllable all the same, also when it stands only 2-3 dB above the
-// echo of a long room, where the residual estimate has fallen back to its pessimistic form.
+// talker must come through each syllable all the same, also when it stands only 0-3 dB above the
+// echo of a long room, where the filter removes little of the echo and the residual estimate
+// leans on the room's model.
 TEST(ReverberantRoomTest, KeepsANearEndTalkerOverTheFarEnd) {
   struct Case {
     float rt60_s;
@@ -214,6 +215,8 @@ TEST(ReverberantRoomTest, KeepsANearEndTalkerOverTheFarEnd) {
       {0.4f, 150, 0.3f, 4000, 1.f, 5.0},
       {0.6f, 250, 0.5f, 4000, 1.f, 3.3},
       {0.5f, 180, 0.5f, 2500, 0.84f, 1.7},
+      {0.5f, 250, 0.5f, 4000, 0.85f, 1.7},
+      {0.6f, 250, 0.5f, 4000, 0.7f, 0.1},
   };
   for (const Case& c : cases) {
     const size_t n = 8 * kSampleRateHz, talk_from = c.talk_from_ms * kMs;
@@ -235,14 +238,15 @@ TEST(ReverberantRoomTest, KeepsANearEndTalkerOverTheFarEnd) {
     const size_t from = talk_from + kSampleRateHz / 2, length = talk_to - from;
     const double echo_db = PowerDb(capture.data() + kSampleRateHz, talk_from - kSampleRateHz);
     const double talker_db = PowerDb(talker.data() + from, length);
-    ASSERT_NEAR(talker_db - echo_db, c.above_echo_db, 1.0) << c.rt60_s;
-    EXPECT_GT(PowerDb(run.output.data() + from, length) - talker_db, -3.0) << c.rt60_s;
+    SCOPED_TRACE(::testing::Message() << c.rt60_s << " s, " << c.delay_ms << " ms");
+    ASSERT_NEAR(talker_db - echo_db, c.above_echo_db, 1.0);
+    EXPECT_GT(PowerDb(run.output.data() + from, length) - talker_db, -3.0);
   }
 }
 
 // Behind a usable filter in a long room, the residual estimate's tail beyond the filter stood
-// above the whole capture and took a talker 3 dB above the echo down by 28 dB. The talker is
-// not lost any more, though it is not yet kept within 3 dB in this room.
+// above the whole capture and took a talker 3 dB above the echo down by 28 dB. It must come
+// through within 3 dB.
 TEST(ReverberantRoomTest, DoesNotLoseATalkerUnderTheTailEstimate) {
   const size_t n = 8 * kSampleRateHz, talk_from = 3500 * kMs, talk_to = 7 * kSampleRateHz;
   auto render = HarmonicSpeech(n, 32);
@@ -258,7 +262,7 @@ TEST(ReverberantRoomTest, DoesNotLoseATalkerUnderTheTailEstimate) {
   const double echo_db = PowerDb(capture.data() + kSampleRateHz, talk_from - kSampleRateHz);
   const double talker_db = PowerDb(talker.data() + from, length);
   ASSERT_NEAR(talker_db - echo_db, 3.2, 0.5);
-  EXPECT_GT(PowerDb(run.output.data() + from, length) - talker_db, -6.0);
+  EXPECT_GT(PowerDb(run.output.data() + from, length) - talker_db, -3.0);
 }
 
 // When the echo path changes (another room, 6 dB louder, at another delay), the filter learns
