@@ -28,6 +28,10 @@ constexpr float kClearWinner = 1.5f;
 constexpr float kPlateauShare = 0.9f;
 // The echo starts at the first tap with this share of the strongest tap's power.
 constexpr float kOnsetShare = 0.1f;
+// An echo that starts in the last 15 ms of a lag range (decimated samples) has its bulk in the
+// next range, which must then explain at least this share of the capture.
+constexpr float kRangeEndSpan = 45.f;
+constexpr float kNextRangeShare = 0.1f;
 // Onsets this close (decimated samples, about 2.7 ms) count as the same delay.
 constexpr float kSameCandidate = 8.f;
 // A locked estimate's onset read this much later (decimated samples, 10 ms) is the same echo.
@@ -131,7 +135,7 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
     return;
   }
   const float lag = filter_.OnsetLag(best, kOnsetShare);
-  if (lag < 0.f) {
+  if (lag < 0.f || !OnsetFitsNextRange(best, lag)) {
     repeats_ = 0;
     return;
   }
@@ -191,6 +195,16 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   if (delay_samples_) updates_since_change_ = 0;
   outexplained_ = 0;
   delay_samples_ = samples;
+}
+
+// A filter that explains the echo through a repetition of the render (a harmonic far end, one
+// pitch period after another) can hold its strongest taps at the very end of its lag range,
+// where the onset then reads. Were an echo to start there, its bulk would lie in the next range,
+// and the next range would explain it.
+bool RenderDelayEstimator::OnsetFitsNextRange(size_t filter, float lag) const {
+  const float range_end = static_cast<float>(filter * kFilterHop + kFilterLength);
+  return filter + 1 >= kNumFilters || lag <= range_end - kRangeEndSpan ||
+         Explained(filter + 1) >= kNextRangeShare;
 }
 
 bool RenderDelayEstimator::HoldsLockedEcho(size_t filter) const {

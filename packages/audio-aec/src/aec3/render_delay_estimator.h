@@ -47,6 +47,8 @@ class RenderDelayEstimator {
   // clearly more than the estimate's before the path is in doubt.
   static constexpr int kOutexplainedUpdates = 30;
 
+  // Whether an onset read at lag, in filter's range, can be where the echo starts.
+  bool OnsetFitsNextRange(size_t filter, float lag) const;
   // Whether filter's lags cover the locked onset or the echo just after it.
   bool HoldsLockedEcho(size_t filter) const;
   // The largest share of the capture explained by a filter holding the locked echo.

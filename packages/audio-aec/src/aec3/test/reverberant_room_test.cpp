@@ -157,6 +157,24 @@ TEST(ReverberantRoomTest, FindsTheDelayWithoutADominantTapAndRemovesTheEcho) {
   }
 }
 
+// A harmonic far end lets a lag range explain the echo through the render's repetitions, pitch
+// period after pitch period, with its strongest taps at the end of the range. The onset read
+// there lies some 130 ms after the echo's start, where a filter aligned on it removes almost none
+// of the echo.
+TEST(ReverberantRoomTest, DoesNotReadAHarmonicEchoAtTheEndOfALagRange) {
+  for (uint32_t seed : {13u, 21u}) {
+    const size_t n = 8 * kSampleRateHz;
+    auto render = HarmonicSpeech(n, seed);
+    std::vector<float> capture = WhiteNoise(n, 0.0005f, seed + 2);
+    AddEcho(render, ReverberantResponse(0.5f, 0.4f, seed + 1), 70 * kMs, 0, n, capture);
+    RoomRun run = Process(render, capture);
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    EXPECT_GE(run.delay_ms.back(), 65);
+    EXPECT_LE(run.delay_ms.back(), 78);
+    EXPECT_GT(ReductionDb(capture, run, n - 3 * kSampleRateHz, n), 25.0);
+  }
+}
+
 TEST(ReverberantRoomTest, FollowsADelayJumpWithinASecond) {
   const size_t n = 10 * kSampleRateHz, jump = 5 * kSampleRateHz;
   auto render = NoiseBursts(n, 0.1f, 8);
