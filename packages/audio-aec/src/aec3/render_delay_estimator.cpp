@@ -9,6 +9,9 @@ namespace {
 // Five filters of 320 taps, 300 lags apart, cover 1520 lags: 507 ms at 3 kHz.
 constexpr size_t kFilterLength = 320;
 constexpr size_t kFilterHop = 300;
+// The first lag filter f covers, and the lag just past its last (decimated samples).
+float FirstLag(size_t filter) { return static_cast<float>(filter * kFilterHop); }
+float EndLag(size_t filter) { return FirstLag(filter) + static_cast<float>(kFilterLength); }
 // The explained shares are averaged over about 50 ms of active render, so that one
 // block's luck does not decide.
 constexpr float kSmoothing = 0.1f;
@@ -202,17 +205,14 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
 // where the onset then reads. Were an echo to start there, its bulk would lie in the next range,
 // and the next range would explain it.
 bool RenderDelayEstimator::OnsetFitsNextRange(size_t filter, float lag) const {
-  const float range_end = static_cast<float>(filter * kFilterHop + kFilterLength);
-  return filter + 1 >= kNumFilters || lag <= range_end - kRangeEndSpan ||
+  return filter + 1 >= kNumFilters || lag <= EndLag(filter) - kRangeEndSpan ||
          Explained(filter + 1) >= kNextRangeShare;
 }
 
 bool RenderDelayEstimator::HoldsLockedEcho(size_t filter) const {
   // With a lag near the end of one filter, most of the echo lies in the next.
   const float lag = *delay_samples_ / static_cast<float>(Decimator::kFactor);
-  const float first = static_cast<float>(filter * kFilterHop);
-  const float last = first + static_cast<float>(kFilterLength);
-  return first <= lag + kLockedEchoSpan && last > lag;
+  return FirstLag(filter) <= lag + kLockedEchoSpan && EndLag(filter) > lag;
 }
 
 // The filter holding the locked onset may hold only its first milliseconds, while the next one
