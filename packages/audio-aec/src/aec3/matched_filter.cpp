@@ -1,6 +1,7 @@
 #include "matched_filter.h"
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 
 namespace sonalith::aec3 {
@@ -149,6 +150,12 @@ void MatchedFilter::Update(const float* capture, size_t n, bool render_active,
   }
   // Without capture samples no pass ran to smooth the taps' power.
   if (n == 0) SmoothPower(taps_.data(), tap_power_.data(), taps_.size());
+}
+
+float MatchedFilter::TapPower(size_t filter, size_t from, size_t to) const {
+  const float* p = tap_power_.data() + filter * filter_length_;
+  to = std::min(to, filter_length_);
+  return from < to ? std::accumulate(p + from, p + to, 0.f) : 0.f;
 }
 
 float MatchedFilter::OnsetLag(size_t filter, float onset_share) const {

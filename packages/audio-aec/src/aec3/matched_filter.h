@@ -28,6 +28,8 @@ class MatchedFilter {
   // [min_lag, max_lag], any of which the ring holds: near 1 for a render that repeats itself
   // exactly (over pitch lags, a periodic render).
   float RenderSimilarity(size_t window, size_t min_lag, size_t max_lag) const;
+  // The smoothed power of filter f's taps [from, to).
+  float TapPower(size_t filter, size_t from, size_t to) const;
   // Capture energy explained by filter f over the last update, and the capture energy.
   float error_reduction(size_t f) const { return error_reduction_[f]; }
   float capture_energy() const { return capture_energy_; }

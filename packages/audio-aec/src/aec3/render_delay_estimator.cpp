@@ -56,6 +56,17 @@ constexpr float kRepeated = 0.3f;
 // Updates in a row (about a quarter second of render) in which the filters holding the locked
 // echo must explain nothing before the path counts as moved.
 constexpr int kLostUpdates = 50;
+// The lag range holding the locked onset may explain the capture just as well after the echo
+// has moved within its span: its onset, read this far (decimated samples, 25 ms) from the locked
+// one for this many updates in a row, each reading within kSameCandidate of the one before, is
+// where the echo has moved, once the taps at the locked onset have kept less than this share of
+// their power. A reading elsewhere with those taps still in place is a filter that has picked
+// up something besides the echo (a talker) and is still settling back.
+constexpr float kMovedOnsetDistance = 75.f;
+constexpr int kMovedUpdates = 50;
+constexpr float kFadedShare = 0.5f;
+// The power of the taps at the locked onset is followed over about 50 updates.
+constexpr float kLockedTapRate = 0.02f;
 // Another lag range explains this share of the capture energy more than the estimate's own.
 constexpr float kOutexplainedBy = 0.3f;
 // The first 10 ms of the locked echo (decimated samples): a filter reaching into them holds the
@@ -116,6 +127,7 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
     return;
   }
   lost_updates_ = delay_samples_ && LockedEchoShare() <= 0.f ? lost_updates_ + 1 : 0;
+  FollowLockedRange();
   CountOutexplained(best);
   float runner_up = 0.f;
   for (size_t f = 0; f < kNumFilters; ++f) {
@@ -153,7 +165,10 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   const bool settling = updates_since_change_ < kSettlingUpdates && delay_samples_ &&
                         std::fabs(lag * static_cast<float>(Decimator::kFactor) - *delay_samples_) <=
                             kSettlingRange * static_cast<float>(Decimator::kFactor);
-  const int needed = !delay_samples_ || lost_updates_ >= kLostUpdates || settling
+  // The onset the locked lag range has moved to needs no more proof than a first estimate.
+  const bool moved_there = moved_updates_ >= kMovedUpdates &&
+                           std::fabs(lag - moved_onset_) <= kSameCandidate;
+  const int needed = !delay_samples_ || lost_updates_ >= kLostUpdates || settling || moved_there
                          ? first_needed
                          : kRevisionRepeats * config_.delay_selection_thresholds.converged;
   if (repeats_ < needed) return;
@@ -168,7 +183,7 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   // loses nothing (the adaptive filter's lead covers it), a little late, the adaptive filter
   // no longer sees the echo's start. It moves later by so little only while a new estimate
   // settles or once the locked echo is lost.
-  const bool open_to_later = settling || lost_updates_ >= kLostUpdates;
+  const bool open_to_later = settling || lost_updates_ >= kLostUpdates || moved_there;
   if (delay_samples_ && !open_to_later && samples > *delay_samples_ &&
       samples - *delay_samples_ <= kLaterWander * static_cast<float>(Decimator::kFactor)) {
     return;
@@ -197,6 +212,9 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   }
   if (delay_samples_) updates_since_change_ = 0;
   outexplained_ = 0;
+  moved_updates_ = 0;
+  moved_onset_ = -1.f;
+  locked_tap_power_ = 0.f;
   delay_samples_ = samples;
 }
 
@@ -207,6 +225,53 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
 bool RenderDelayEstimator::OnsetFitsNextRange(size_t filter, float lag) const {
   return filter + 1 >= kNumFilters || lag <= EndLag(filter) - kRangeEndSpan ||
          Explained(filter + 1) >= kNextRangeShare;
+}
+
+void RenderDelayEstimator::FollowLockedRange() {
+  if (!delay_samples_) return;
+  switch (ReadLockedRange()) {
+    case LockedRangeReading::kAtLock:
+      moved_updates_ = 0;
+      moved_onset_ = -1.f;
+      break;
+    case LockedRangeReading::kMoved:
+      moved_updates_ = std::min(moved_updates_ + 1, kMovedUpdates);
+      break;
+    case LockedRangeReading::kUnclear:
+      // A pause, or a filter still settling: the count waits.
+      break;
+  }
+}
+
+// Each filter whose lags hold the locked onset reads its own onset. Of two (the locked onset in
+// their overlap), the earlier reading is the echo's start: the later filter sees only its tail.
+RenderDelayEstimator::LockedRangeReading RenderDelayEstimator::ReadLockedRange() {
+  const float locked = *delay_samples_ / static_cast<float>(Decimator::kFactor);
+  float earliest = -1.f;
+  for (size_t f = 0; f < kNumFilters; ++f) {
+    if (FirstLag(f) > locked || EndLag(f) <= locked) continue;
+    const float onset = filter_.OnsetLag(f, kOnsetShare);
+    // The taps of the locked echo's first milliseconds, where the filter holds all of them.
+    const bool holds_taps = locked + kLockedEchoSpan <= EndLag(f);
+    const size_t first_tap = static_cast<size_t>(locked - FirstLag(f));
+    const float tap_power =
+        holds_taps
+            ? filter_.TapPower(f, first_tap, first_tap + static_cast<size_t>(kLockedEchoSpan))
+            : 0.f;
+    if (onset >= 0.f && std::fabs(onset - locked) <= kMovedOnsetDistance) {
+      if (holds_taps) locked_tap_power_ += kLockedTapRate * (tap_power - locked_tap_power_);
+      return LockedRangeReading::kAtLock;
+    }
+    if (holds_taps && tap_power >= kFadedShare * locked_tap_power_) {
+      moved_onset_ = -1.f;
+      return LockedRangeReading::kUnclear;
+    }
+    const bool explains = onset >= 0.f && Explained(f) >= kMinExplainedShare;
+    if (explains && (earliest < 0.f || onset < earliest)) earliest = onset;
+  }
+  const bool steady = earliest >= 0.f && std::fabs(earliest - moved_onset_) <= kSameCandidate;
+  moved_onset_ = earliest;
+  return steady ? LockedRangeReading::kMoved : LockedRangeReading::kUnclear;
 }
 
 bool RenderDelayEstimator::HoldsLockedEcho(size_t filter) const {

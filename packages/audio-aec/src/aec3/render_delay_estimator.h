@@ -17,7 +17,8 @@ namespace sonalith::aec3 {
 // other filter; the delay is where that filter's response starts. This needs no dominant tap,
 // so it holds in reverberant rooms, and it cannot lock before the echo has arrived (nothing
 // explains the capture then). A locked estimate is revised when another lag keeps winning for
-// long enough, which follows a delay jump.
+// long enough, which follows a delay jump, and sooner when the lag range holding it shows the
+// echo's start moved within its span.
 class RenderDelayEstimator {
  public:
   explicit RenderDelayEstimator(const EchoCanceller3Config& config);
@@ -55,6 +56,11 @@ class RenderDelayEstimator {
   float LockedEchoShare() const;
   // Counts the updates in which a filter away from the locked lag explains clearly more.
   void CountOutexplained(size_t best);
+  // What the lag range holding the locked onset shows of it in the latest update.
+  enum class LockedRangeReading { kAtLock, kMoved, kUnclear };
+  LockedRangeReading ReadLockedRange();
+  // Counts the updates in which the locked lag range has shown its onset moved to one place.
+  void FollowLockedRange();
   // The share of the capture energy filter f has explained lately; read only once an update has
   // been weighed.
   float Explained(size_t f) const { return weighted_share_[f] / weight_average_; }
@@ -74,6 +80,9 @@ class RenderDelayEstimator {
   int repeats_ = 0;
   int lost_updates_ = 0;  // updates in a row in which the locked echo's filters explained nothing
   int outexplained_ = 0;  // updates, on balance, in which another lag range explained more
+  int moved_updates_ = 0;  // updates in which the locked lag range showed its onset moved
+  float moved_onset_ = -1.f;  // where it showed it, in decimated samples
+  float locked_tap_power_ = 0.f;  // the power of the taps at the locked onset, followed
   int updates_since_change_ = 1 << 20;  // updates since the estimate last moved
   std::optional<float> delay_samples_;
 };

@@ -216,6 +216,31 @@ TEST(ReverberantRoomTest, KeepsAHarmonicEchoSuppressedAcrossADelayJump) {
   EXPECT_LE(after, 158);
 }
 
+// An echo that moves 80 ms later within the span of the lag range that holds it leaves that range
+// explaining the capture as well as before, and its neighbour sharing the echo's tail: no other
+// range wins, and the onsets the two read take turns. The range's own onset, moved away from the
+// locked one while the taps there fade, is where the echo went.
+TEST(ReverberantRoomTest, FollowsAnEchoThatMovesWithinItsLagRange) {
+  struct Room {
+    float rt60_s;
+    uint32_t seed;
+  };
+  for (Room room : {Room{0.25f, 41}, Room{0.35f, 61}}) {
+    const size_t n = 12 * kSampleRateHz, jump = 6 * kSampleRateHz;
+    auto render = HarmonicSpeech(n, room.seed);
+    auto response = ReverberantResponse(room.rt60_s, 0.4f, room.seed + 1);
+    std::vector<float> capture = WhiteNoise(n, 0.0005f, room.seed + 2);
+    AddEcho(render, response, 305 * kMs, 0, jump, capture);
+    AddEcho(render, response, 385 * kMs, jump, n, capture);
+    RoomRun run = Process(render, capture);
+    const long rt60_ms = std::lround(room.rt60_s * 1000.f);
+    SCOPED_TRACE(::testing::Message() << "RT60 " << rt60_ms << " ms, seed " << room.seed);
+    EXPECT_GE(run.delay_ms.back(), 380);
+    EXPECT_LE(run.delay_ms.back(), 393);
+    EXPECT_GT(ReductionDb(capture, run, n - 3 * kSampleRateHz, n), 30.0);
+  }
+}
+
 // A near-end talker over the far end costs the filter its convergence in a reverberant room,
 // and harmonic speech pauses between syllables, where the detector lets go of the near end. The
 // talker must come through each syllable all the same, also when it stands only 0-3 dB above the
