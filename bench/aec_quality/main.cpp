@@ -28,6 +28,7 @@
 #include "backend_runner.h"
 #include "biquad_cascade.h"
 #include "echo_canceller.h"
+#include "echo_reduction.h"
 #include "noise_suppression_quality.h"
 #include "scenario.h"
 #include "wav_file.h"
@@ -35,45 +36,8 @@
 namespace aec_quality {
 namespace {
 
-constexpr size_t kWindow = kRateHz / 10;  // 100 ms
+constexpr size_t kWindow = kMeasureWindow;
 constexpr size_t kFrame = 480;
-// Echo counts as present in a window when its power reaches -60 dBFS and stands 10 dB above
-// the background noise: in windows where the noise dominates the microphone, the output's
-// comfort noise would read as echo left over.
-double ActiveEcho(const Scenario& s) {
-  return std::max(1e-6, std::pow(10.0, (s.details.noise_dbfs + 10.0) / 10.0));
-}
-
-double Power(const std::vector<float>& x, size_t from, size_t to) {
-  double e = 0;
-  for (size_t i = from; i < to && i < x.size(); ++i) e += static_cast<double>(x[i]) * x[i];
-  return e / std::max<size_t>(1, to - from);
-}
-
-// The near end talks in the window starting at w, or did so within the output's latency
-// (20 ms covers the canceller's and the noise suppressor's blocks) before it.
-bool NearEndHeard(const Scenario& s, size_t w) {
-  const size_t latency = kRateHz / 50;
-  const size_t from = w > latency ? w - latency : 0;
-  return Power(s.near_end, from, w + kWindow) > 0;
-}
-
-// The window starting at w holds echo and no near end: where echo reduction is measured.
-bool EchoAlone(const Scenario& s, size_t w) {
-  return Power(s.echo, w, w + kWindow) >= ActiveEcho(s) && !NearEndHeard(s, w);
-}
-
-// Echo reduction of the whole output over the windows of [from, to) where echo is present and
-// the near end silent: what a listener at the far end hears, suppression included.
-double Erle(const Scenario& s, const std::vector<float>& out, size_t from, size_t to) {
-  double mic = 0, res = 0;
-  for (size_t w = from; w + kWindow <= to; w += kWindow) {
-    if (!EchoAlone(s, w)) continue;
-    mic += Power(s.mic, w, w + kWindow);
-    res += Power(out, w, w + kWindow);
-  }
-  return mic > 0 ? 10 * std::log10((mic + 1e-20) / (res + 1e-20)) : NAN;
-}
 
 // The canceller's own erleDb averaged over the frames of the same windows.
 double ReportedErle(const Scenario& s, const RunOutput& r, size_t from, size_t to) {
