@@ -32,7 +32,7 @@ DominantNearendDetector::DominantNearendDetector(const EchoCanceller3Config& con
 
 void DominantNearendDetector::Update(const Spectrum& nearend, const Spectrum& capture,
                                      const Spectrum& echo, const Spectrum& noise,
-                                     const Spectrum& predicted_echo) {
+                                     const Spectrum& predicted_echo, bool echo_path_in_doubt) {
   const float ne = SpeechBandSum(nearend), cap = SpeechBandSum(capture);
   const float ec = SpeechBandSum(echo), no = SpeechBandSum(noise);
   const bool audible = ne > config_.snr_threshold * no;
@@ -58,6 +58,13 @@ void DominantNearendDetector::Update(const Spectrum& nearend, const Spectrum& ca
   }
   if (ec > config_.enr_exit_threshold * ne) hold_ = 0;
   if (hold_ > 0 && trigger_ == 0) --hold_;
+  // After the echo path has moved, the filter and the room's model still follow the old path:
+  // the new path's echo stands above what they predict and leaves the linear stage whole, as a
+  // talker would. While the delay search sees the echo elsewhere, that is the likelier reading.
+  if (echo_path_in_doubt) {
+    trigger_ = 0;
+    hold_ = 0;
+  }
 }
 
 }  // namespace sonalith::aec3

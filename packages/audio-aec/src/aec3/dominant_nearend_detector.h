@@ -9,16 +9,18 @@ namespace sonalith::aec3 {
 // echo and the noise by the configured ratios, and kept most of the capture's power through the
 // linear stage, for trigger_threshold blocks, the detector holds for hold_duration blocks, or
 // until the echo clearly dominates again. The capture must also hold clearly more than the room
-// returns of the far end, as the room's power model predicts it.
+// returns of the far end, as the room's power model predicts it. Nothing is called while the echo
+// path is in doubt.
 class DominantNearendDetector {
  public:
   explicit DominantNearendDetector(const EchoCanceller3Config& config);
 
   // nearend: the linear stage's output power; capture: its input's; predicted_echo: the echo
   // power the room's model predicts in the capture (zero while it has not learned the room),
-  // the three smoothed alike.
+  // the three smoothed alike. echo_path_in_doubt: the delay search sees the echo at another lag
+  // than the one the filter and the room's model follow.
   void Update(const Spectrum& nearend, const Spectrum& capture, const Spectrum& echo,
-              const Spectrum& noise, const Spectrum& predicted_echo);
+              const Spectrum& noise, const Spectrum& predicted_echo, bool echo_path_in_doubt);
   bool is_nearend_state() const { return hold_ > 0; }
   // The share of the capture the linear stage leaves of the echo alone.
   float echo_share() const { return echo_share_; }

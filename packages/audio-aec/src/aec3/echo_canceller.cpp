@@ -399,7 +399,8 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   }
   LearnRoom(render_active, linear_.refined_converged, nearend);
   nearend_detector_.Update(nearend_, capture_smoothed_, residual_, noise_.noise(),
-                           RoomLearned() ? predicted_echo_smoothed_ : kNothingPredicted);
+                           RoomLearned() ? predicted_echo_smoothed_ : kNothingPredicted,
+                           delay_estimator_.path_in_doubt());
   const bool nearend_now = nearend_detector_.is_nearend_state();
   if (nearend_now && !saturated) BoundResidualByRoom(kResidualAbovePredictionWhileNearend, false);
   suppression_gain_.Compute(nearend_, residual_, noise_.noise(), nearend_now, gain_);

@@ -18,6 +18,7 @@ struct Phase {
   int blocks;
   float capture = kCapture;
   float predicted = 0.f;  // echo power the room's model predicts; none by default
+  bool path_in_doubt = false;
 };
 
 bool NearendAfter(std::initializer_list<Phase> phases) {
@@ -26,7 +27,7 @@ bool NearendAfter(std::initializer_list<Phase> phases) {
     for (int b = 0; b < p.blocks; ++b) {
       detector.Update(Filled(p.error_share * p.capture), Filled(p.capture),
                       Filled(p.residual_share * p.capture), Filled(kNoise),
-                      Filled(p.predicted));
+                      Filled(p.predicted), p.path_in_doubt);
     }
   }
   return detector.is_nearend_state();
@@ -69,6 +70,17 @@ TEST(DominantNearendDetectorTest, TellsAPartlyModelledEchoFromATalker) {
        false},
       {"2 dB above the predicted echo is not enough behind a mediocre filter",
        {{0.4f, 0.3f, 400, kCapture, kCapture}, {0.95f, 0.3f, 20, 1.6f * kCapture, kCapture}},
+       false},
+      // While the delay search sees the echo at another lag, the filter and the model follow
+      // the old path: a capture beyond them is as likely the moved echo.
+      {"a capture beyond a mediocre filter's predicted echo while the path is in doubt",
+       {{0.4f, 0.3f, 400, kCapture, kCapture},
+        {0.95f, 0.3f, 20, 3 * kCapture, kCapture, true}},
+       false},
+      {"a call in progress once the path falls in doubt",
+       {{0.4f, 0.3f, 400, kCapture, kCapture},
+        {0.95f, 0.3f, 20, 3 * kCapture, kCapture},
+        {0.95f, 0.3f, 1, 3 * kCapture, kCapture, true}},
        false},
       // What the filter leaves of a capture beyond the predicted echo is not learned as the
       // echo's share: a talker's first, fainter syllables do not raise the bar for the rest.

@@ -1,0 +1,36 @@
+// Right after the echo path moves, the adaptive filter and the room's model still follow the old
+// path: the new path's echo stands above what they predict and passes the linear stage whole, as
+// a near-end talker would. Called a talker, it came through the suppression, until the delay
+// search had found the new delay and beyond.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "backend_runner.h"
+#include "echo_reduction.h"
+#include "scenario.h"
+
+namespace aec_quality {
+namespace {
+
+TEST(DelayJumpTest, KeepsTheEchoSuppressedWhileTheNewDelayIsFound) {
+  if (!RecordedSpeechAvailable()) GTEST_SKIP() << "the speech recordings are not installed";
+  // A short drawn room whose echo moves 80 ms later halfway through.
+  const std::string name = "draw6_8_rt022_d173";
+  auto room = FindScenario(DrawnScenarios(6), name);
+  ASSERT_TRUE(room.has_value()) << name << " is no longer among the drawn rooms";
+  room->change_at_s = 6.f;
+  room->changed_delay_ms = room->delay_ms + 80;
+  const Scenario s = Generate(*room, kScenarioSeconds);
+  const size_t change = static_cast<size_t>(room->change_at_s * kRateHz);
+  for (const std::string backend : {"standalone", "reference"}) {
+    auto canceller = MakeBackend(backend);
+    ASSERT_NE(canceller, nullptr);
+    const RunOutput run = aec_quality::Run(*canceller, s.far_end, s.mic);
+    EXPECT_GT(Erle(s, run.output, change, change + 2 * kRateHz), 18.0) << backend;
+    EXPECT_GT(Erle(s, run.output, change + kRateHz, s.mic.size()), 26.0) << backend;
+  }
+}
+
+}  // namespace
+}  // namespace aec_quality
