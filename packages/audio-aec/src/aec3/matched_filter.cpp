@@ -1,8 +1,8 @@
 #include "matched_filter.h"
 
 #include <algorithm>
-#include <numeric>
 #include <cmath>
+#include <numeric>
 
 namespace sonalith::aec3 {
 namespace {

@@ -57,11 +57,12 @@ constexpr float kRepeated = 0.3f;
 // echo must explain nothing before the path counts as moved.
 constexpr int kLostUpdates = 50;
 // The lag range holding the locked onset may explain the capture just as well after the echo
-// has moved within its span: its onset, read this far (decimated samples, 25 ms) from the locked
-// one for this many updates in a row, each reading within kSameCandidate of the one before, is
-// where the echo has moved, once the taps at the locked onset have kept less than this share of
-// their power. A reading elsewhere with those taps still in place is a filter that has picked
-// up something besides the echo (a talker) and is still settling back.
+// has moved within its span. Its onset, read this far (decimated samples, 25 ms) from the locked
+// one in this many updates with none at the locked onset in between, each reading within
+// kSameCandidate of the one before, is where the echo has moved, once the taps at the locked
+// onset have kept less than this share of their power. A reading elsewhere with those taps still
+// in place is a filter that has picked up something besides the echo (a talker) and is still
+// settling back.
 constexpr float kMovedOnsetDistance = 75.f;
 constexpr int kMovedUpdates = 50;
 constexpr float kFadedShare = 0.5f;
