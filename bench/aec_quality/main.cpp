@@ -36,16 +36,16 @@
 namespace aec_quality {
 namespace {
 
-constexpr size_t kWindow = kMeasureWindow;
 constexpr size_t kFrame = 480;
 
 // The canceller's own erleDb averaged over the frames of the same windows.
 double ReportedErle(const Scenario& s, const RunOutput& r, size_t from, size_t to) {
   double sum = 0;
   int count = 0;
-  for (size_t w = from; w + kWindow <= to; w += kWindow) {
+  for (size_t w = from; w + kMeasureWindow <= to; w += kMeasureWindow) {
     if (!EchoAlone(s, w)) continue;
-    for (size_t f = w / kFrame; f < (w + kWindow) / kFrame && f < r.erle_db_per_frame.size(); ++f) {
+    const size_t end = std::min((w + kMeasureWindow) / kFrame, r.erle_db_per_frame.size());
+    for (size_t f = w / kFrame; f < end; ++f) {
       if (std::isnan(r.erle_db_per_frame[f])) continue;
       sum += r.erle_db_per_frame[f];
       ++count;
@@ -57,11 +57,12 @@ double ReportedErle(const Scenario& s, const RunOutput& r, size_t from, size_t t
 // Seconds from `from` until three echo windows in a row are reduced by at least 10 dB.
 double ConvergenceTime(const Scenario& s, const std::vector<float>& out, size_t from) {
   int in_row = 0;
-  for (size_t w = from; w + kWindow <= out.size(); w += kWindow) {
-    if (Power(s.echo, w, w + kWindow) < ActiveEcho(s)) continue;
-    double erle = 10 * std::log10(Power(s.mic, w, w + kWindow) / (Power(out, w, w + kWindow) + 1e-20));
+  for (size_t w = from; w + kMeasureWindow <= out.size(); w += kMeasureWindow) {
+    if (Power(s.echo, w, w + kMeasureWindow) < ActiveEcho(s)) continue;
+    const size_t to = w + kMeasureWindow;
+    double erle = 10 * std::log10(Power(s.mic, w, to) / (Power(out, w, to) + 1e-20));
     in_row = erle >= 10 ? in_row + 1 : 0;
-    if (in_row == 3) return static_cast<double>(w + kWindow - 3 * kWindow - from) / kRateHz;
+    if (in_row == 3) return static_cast<double>(to - 3 * kMeasureWindow - from) / kRateHz;
   }
   return NAN;
 }
@@ -84,7 +85,7 @@ double DelayLockTime(const Scenario& s, const RunOutput& r, size_t from) {
 double ReconvergenceTime(const Scenario& s, const std::vector<float>& out, size_t from) {
   const size_t n = out.size();
   const double steady = Erle(s, out, n - 2 * kRateHz, n);
-  for (size_t t = from; t + kRateHz <= n - 2 * kRateHz; t += kWindow) {
+  for (size_t t = from; t + kRateHz <= n - 2 * kRateHz; t += kMeasureWindow) {
     if (Erle(s, out, t, t + kRateHz) >= steady - 3) return static_cast<double>(t - from) / kRateHz;
   }
   return NAN;

@@ -164,8 +164,7 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   // Settling refines the new estimate; a candidate further away is a different lag, which
   // needs the full proof.
   const bool settling = updates_since_change_ < kSettlingUpdates && delay_samples_ &&
-                        std::fabs(lag * static_cast<float>(Decimator::kFactor) - *delay_samples_) <=
-                            kSettlingRange * static_cast<float>(Decimator::kFactor);
+                        std::fabs(lag - LockedLag()) <= kSettlingRange;
   // The onset the locked lag range has moved to needs no more proof than a first estimate.
   const bool moved_there = moved_updates_ >= kMovedUpdates &&
                            std::fabs(lag - moved_onset_) <= kSameCandidate;
@@ -173,20 +172,16 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
                          ? first_needed
                          : kRevisionRepeats * config_.delay_selection_thresholds.converged;
   if (repeats_ < needed) return;
-  const float samples = candidate_ * static_cast<float>(Decimator::kFactor);
   // Small wanderings of the onset within the same candidate do not move a locked estimate.
-  if (delay_samples_ && std::fabs(samples - *delay_samples_) <=
-                            kSameCandidate * static_cast<float>(Decimator::kFactor)) {
-    return;
-  }
+  if (delay_samples_ && std::fabs(candidate_ - LockedLag()) <= kSameCandidate) return;
   // Nor by a later reading of the same echo. In a reverberant room the onset read from a
   // filter wanders by a few milliseconds as the filter adapts; a little early, the alignment
   // loses nothing (the adaptive filter's lead covers it), a little late, the adaptive filter
   // no longer sees the echo's start. It moves later by so little only while a new estimate
   // settles or once the locked echo is lost.
   const bool open_to_later = settling || lost_updates_ >= kLostUpdates || moved_there;
-  if (delay_samples_ && !open_to_later && samples > *delay_samples_ &&
-      samples - *delay_samples_ <= kLaterWander * static_cast<float>(Decimator::kFactor)) {
+  if (delay_samples_ && !open_to_later && candidate_ > LockedLag() &&
+      candidate_ - LockedLag() <= kLaterWander) {
     return;
   }
   // A render that repeats itself within a pitch period makes every lag a whole period away
@@ -203,8 +198,7 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   // Nor is it moved quickly to a lag at which the render repeats what it played at the locked
   // lag: there the echo may be explained by the repetition rather than by a moved path.
   if (delay_samples_ && needed < kRevisionRepeats * config_.delay_selection_thresholds.converged) {
-    const float locked = *delay_samples_ / static_cast<float>(Decimator::kFactor);
-    const size_t apart = static_cast<size_t>(std::fabs(locked - lag));
+    const size_t apart = static_cast<size_t>(std::fabs(LockedLag() - lag));
     const size_t slack = static_cast<size_t>(kSameCandidate);
     if (apart > slack &&
         filter_.RenderSimilarity(kPeriodicityWindow, apart - slack, apart + slack) > kRepeated) {
@@ -216,7 +210,7 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   moved_updates_ = 0;
   moved_onset_ = -1.f;
   locked_tap_power_ = 0.f;
-  delay_samples_ = samples;
+  delay_samples_ = candidate_ * static_cast<float>(Decimator::kFactor);
 }
 
 // A filter that explains the echo through a repetition of the render (a harmonic far end, one
@@ -247,7 +241,7 @@ void RenderDelayEstimator::FollowLockedRange() {
 // Each filter whose lags hold the locked onset reads its own onset. Of two (the locked onset in
 // their overlap), the earlier reading is the echo's start: the later filter sees only its tail.
 RenderDelayEstimator::LockedRangeReading RenderDelayEstimator::ReadLockedRange() {
-  const float locked = *delay_samples_ / static_cast<float>(Decimator::kFactor);
+  const float locked = LockedLag();
   float earliest = -1.f;
   for (size_t f = 0; f < kNumFilters; ++f) {
     if (FirstLag(f) > locked || EndLag(f) <= locked) continue;
@@ -277,7 +271,7 @@ RenderDelayEstimator::LockedRangeReading RenderDelayEstimator::ReadLockedRange()
 
 bool RenderDelayEstimator::HoldsLockedEcho(size_t filter) const {
   // With a lag near the end of one filter, most of the echo lies in the next.
-  const float lag = *delay_samples_ / static_cast<float>(Decimator::kFactor);
+  const float lag = LockedLag();
   return FirstLag(filter) <= lag + kLockedEchoSpan && EndLag(filter) > lag;
 }
 

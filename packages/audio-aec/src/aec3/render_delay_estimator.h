@@ -50,6 +50,8 @@ class RenderDelayEstimator {
 
   // Whether an onset read at lag, in filter's range, can be where the echo starts.
   bool OnsetFitsNextRange(size_t filter, float lag) const;
+  // The locked estimate in decimated samples, the lags the filters and onsets are read in.
+  float LockedLag() const { return *delay_samples_ / static_cast<float>(Decimator::kFactor); }
   // Whether filter's lags cover the locked onset or the echo just after it.
   bool HoldsLockedEcho(size_t filter) const;
   // The largest share of the capture explained by a filter holding the locked echo.
