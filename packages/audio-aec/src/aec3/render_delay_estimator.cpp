@@ -37,6 +37,10 @@ constexpr float kRangeEndSpan = 45.f;
 constexpr float kNextRangeShare = 0.1f;
 // Onsets this close (decimated samples, about 2.7 ms) count as the same delay.
 constexpr float kSameCandidate = 8.f;
+// An onset read within kSameCandidate of a range's first lag says the echo had started before
+// the range, which holds its tail: the tail of an onset read up to this far before the boundary
+// (decimated samples, 25 ms).
+constexpr float kTailReach = 75.f;
 // A locked estimate's onset read this much later (decimated samples, 10 ms) is the same echo.
 constexpr float kLaterWander = 30.f;
 // The first estimate waits for its onset to win for about 100 ms (four times the configured
@@ -150,13 +154,25 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
     repeats_ = 0;
     return;
   }
-  const float lag = filter_.OnsetLag(best, kOnsetShare);
+  const float lag = ReadOnset(best);
   if (lag < 0.f || !OnsetFitsNextRange(best, lag)) {
     repeats_ = 0;
     return;
   }
-  repeats_ = std::fabs(lag - candidate_) <= kSameCandidate ? repeats_ + 1 : 1;
-  candidate_ = lag;
+  // An echo that starts just before a range boundary lets either range win: the one holding its
+  // start, or the next, which holds its tail and reads the onset at its first lag. Once an
+  // estimate stands, the two readings count as one candidate at the echo's start, or a revision
+  // to either would never see enough wins in a row.
+  if (std::fabs(lag - candidate_) <= kSameCandidate) {
+    ++repeats_;
+    candidate_ = lag;
+  } else if (delay_samples_ && (IsTailOf(lag, candidate_) || IsTailOf(candidate_, lag))) {
+    ++repeats_;
+    candidate_ = std::min(lag, candidate_);
+  } else {
+    repeats_ = 1;
+    candidate_ = lag;
+  }
   // Once the locked lag's own filter has explained nothing for as long as a first estimate
   // takes, the echo path has moved: the lag that now wins needs no more proof than a first
   // estimate, and neither do its corrections while the filters settle on the new path.
@@ -220,6 +236,34 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
 bool RenderDelayEstimator::OnsetFitsNextRange(size_t filter, float lag) const {
   return filter + 1 >= kNumFilters || lag <= EndLag(filter) - kRangeEndSpan ||
          Explained(filter + 1) >= kNextRangeShare;
+}
+
+// A reading at the winning range's first lag is taken from the range before, when that range
+// explains the capture and shows the echo starting just before the boundary. Only a standing
+// estimate is refined this way, through a revision and its half second of agreement; a first
+// estimate is taken as the winning range reads it, up to about 20 ms late, which the alignment's
+// confirmation from the adaptive filter corrects by whole blocks.
+float RenderDelayEstimator::ReadOnset(size_t best) const {
+  const float lag = filter_.OnsetLag(best, kOnsetShare);
+  if (!delay_samples_ || best == 0 || lag < 0.f || RangeStartingAt(lag) != best ||
+      Explained(best - 1) < kMinExplainedShare) {
+    return lag;
+  }
+  const float earlier = filter_.OnsetLag(best - 1, kOnsetShare);
+  return IsTailOf(lag, earlier) ? earlier : lag;
+}
+
+std::optional<size_t> RenderDelayEstimator::RangeStartingAt(float lag) {
+  for (size_t f = 1; f < kNumFilters; ++f) {
+    if (lag >= FirstLag(f) && lag <= FirstLag(f) + kSameCandidate) return f;
+  }
+  return std::nullopt;
+}
+
+bool RenderDelayEstimator::IsTailOf(float tail, float onset) {
+  const std::optional<size_t> range = RangeStartingAt(tail);
+  return range && onset >= 0.f && onset < FirstLag(*range) &&
+         FirstLag(*range) - onset <= kTailReach;
 }
 
 void RenderDelayEstimator::FollowLockedRange() {

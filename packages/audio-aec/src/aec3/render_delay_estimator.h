@@ -18,7 +18,8 @@ namespace sonalith::aec3 {
 // so it holds in reverberant rooms, and it cannot lock before the echo has arrived (nothing
 // explains the capture then). A locked estimate is revised when another lag keeps winning for
 // long enough, which follows a delay jump, and sooner when the lag range holding it shows the
-// echo's start moved within its span.
+// echo's start moved within its span. An echo starting just before a range boundary is read at
+// its start, in the range before, once an estimate stands.
 class RenderDelayEstimator {
  public:
   explicit RenderDelayEstimator(const EchoCanceller3Config& config);
@@ -50,6 +51,13 @@ class RenderDelayEstimator {
 
   // Whether an onset read at lag, in filter's range, can be where the echo starts.
   bool OnsetFitsNextRange(size_t filter, float lag) const;
+  // Where the winning filter best shows the echo starting (negative when it cannot tell).
+  float ReadOnset(size_t best) const;
+  // The range, after the first, whose first lags hold lag.
+  static std::optional<size_t> RangeStartingAt(float lag);
+  // Whether tail, read at a range's first lags, is the tail of an echo starting at onset, just
+  // before that range.
+  static bool IsTailOf(float tail, float onset);
   // The locked estimate in decimated samples, the lags the filters and onsets are read in.
   float LockedLag() const { return *delay_samples_ / static_cast<float>(Decimator::kFactor); }
   // Whether filter's lags cover the locked onset or the echo just after it.

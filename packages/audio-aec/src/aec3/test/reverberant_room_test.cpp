@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "echo_canceller.h"
+#include "render_delay_estimator.h"
 #include "test_signals.h"
 
 namespace sonalith::aec3 {
@@ -238,6 +239,30 @@ TEST(ReverberantRoomTest, FollowsAnEchoThatMovesWithinItsLagRange) {
     EXPECT_GE(run.delay_ms.back(), 380);
     EXPECT_LE(run.delay_ms.back(), 393);
     EXPECT_GT(ReductionDb(capture, run, n - 3 * kSampleRateHz, n), 30.0);
+  }
+}
+
+// An echo that starts just before a lag range boundary holds its start in one range and its
+// reverberant bulk in the next, which then wins most updates and reads the onset at its own first
+// lag, up to 20 ms late. The estimate must come to rest at the echo's start.
+TEST(ReverberantRoomTest, FindsAnEchoStartingJustBeforeALagRangeBoundary) {
+  for (size_t delay_ms : {80u, 88u, 188u, 288u}) {
+    const size_t n = 8 * kSampleRateHz;
+    const auto seed = static_cast<uint32_t>(delay_ms);
+    auto render = HarmonicSpeech(n, seed + 7);
+    std::vector<float> capture = WhiteNoise(n, 0.0005f, 33);
+    AddEcho(render, ReverberantResponse(0.3f, 0.5f, seed + 5), delay_ms * kMs, 0, n, capture);
+    // The canceller feeds its delay search 16-bit sample values.
+    for (float& v : render) v *= kSampleScale;
+    for (float& v : capture) v *= kSampleScale;
+    RenderDelayEstimator estimator{EchoCanceller3Config()};
+    for (size_t i = 0; i + kBlockSize <= n; i += kBlockSize) {
+      estimator.Update(render.data() + i, capture.data() + i, true, false);
+    }
+    ASSERT_TRUE(estimator.delay_samples().has_value()) << delay_ms << " ms";
+    const float found_ms = *estimator.delay_samples() / static_cast<float>(kMs);
+    EXPECT_GE(found_ms, static_cast<float>(delay_ms) - 5.f) << delay_ms << " ms";
+    EXPECT_LE(found_ms, static_cast<float>(delay_ms) + 8.f) << delay_ms << " ms";
   }
 }
 
