@@ -282,8 +282,9 @@ void RenderDelayEstimator::FollowLockedRange() {
   }
 }
 
-// Each filter whose lags hold the locked onset reads its own onset. Of two (the locked onset in
-// their overlap), the earlier reading is the echo's start: the later filter sees only its tail.
+// The filter whose lags hold the locked onset reads its own onset. Where two overlap around it,
+// the later one reads: the earlier holds at most the echo's first milliseconds, too few lags to
+// tell where the echo went, and its readings kept a move from being seen.
 RenderDelayEstimator::LockedRangeReading RenderDelayEstimator::ReadLockedRange() {
   const float locked = LockedLag();
   float earliest = -1.f;
@@ -292,6 +293,7 @@ RenderDelayEstimator::LockedRangeReading RenderDelayEstimator::ReadLockedRange()
     const float onset = filter_.OnsetLag(f, kOnsetShare);
     // The taps of the locked echo's first milliseconds, where the filter holds all of them.
     const bool holds_taps = locked + kLockedEchoSpan <= EndLag(f);
+    if (!holds_taps && f + 1 < kNumFilters && FirstLag(f + 1) <= locked) continue;
     const size_t first_tap = static_cast<size_t>(locked - FirstLag(f));
     const float tap_power =
         holds_taps

@@ -220,13 +220,14 @@ TEST(ReverberantRoomTest, KeepsAHarmonicEchoSuppressedAcrossADelayJump) {
 // An echo that moves 80 ms later within the span of the lag range that holds it leaves that range
 // explaining the capture as well as before, and its neighbour sharing the echo's tail: no other
 // range wins, and the onsets the two read take turns. The range's own onset, moved away from the
-// locked one while the taps there fade, is where the echo went.
+// locked one while the taps there fade, is where the echo went. 305 ms lies where two ranges
+// overlap: the earlier, holding only the echo's first milliseconds, must not hide the move.
 TEST(ReverberantRoomTest, FollowsAnEchoThatMovesWithinItsLagRange) {
   struct Room {
     float rt60_s;
     uint32_t seed;
   };
-  for (Room room : {Room{0.25f, 41}, Room{0.35f, 61}}) {
+  for (Room room : {Room{0.25f, 41}, Room{0.35f, 61}, Room{0.35f, 71}}) {
     const size_t n = 12 * kSampleRateHz, jump = 6 * kSampleRateHz;
     auto render = HarmonicSpeech(n, room.seed);
     auto response = ReverberantResponse(room.rt60_s, 0.4f, room.seed + 1);
