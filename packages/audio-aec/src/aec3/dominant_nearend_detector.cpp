@@ -30,13 +30,17 @@ constexpr float kAboveWellModelledEcho = 1.15f;
 DominantNearendDetector::DominantNearendDetector(const EchoCanceller3Config& config)
     : config_(config.suppressor.dominant_nearend_detection) {}
 
+float DominantNearendDetector::talker_share() const {
+  return std::min(kEnoughShare, kShareAboveEcho * echo_share_);
+}
+
 void DominantNearendDetector::Update(const Spectrum& nearend, const Spectrum& capture,
                                      const Spectrum& echo, const Spectrum& noise,
                                      const Spectrum& predicted_echo, bool echo_path_in_doubt) {
   const float ne = SpeechBandSum(nearend), cap = SpeechBandSum(capture);
   const float ec = SpeechBandSum(echo), no = SpeechBandSum(noise);
   const bool audible = ne > config_.snr_threshold * no;
-  const float required_share = std::min(kEnoughShare, kShareAboveEcho * echo_share_);
+  const float required_share = talker_share();
   const float predicted = SpeechBandSum(predicted_echo);
   above_predicted_echo_ = predicted > 0.f && cap > kAbovePredictedEcho * predicted;
   const float margin =

@@ -24,6 +24,9 @@ class DominantNearendDetector {
   bool is_nearend_state() const { return hold_ > 0; }
   // The share of the capture the linear stage leaves of the echo alone.
   float echo_share() const { return echo_share_; }
+  // The share of the capture a near end leaves through the linear stage: clearly more than echo
+  // alone does.
+  float talker_share() const;
   // The capture stood 3 dB above the predicted echo in the last update.
   bool above_predicted_echo() const { return above_predicted_echo_; }
 

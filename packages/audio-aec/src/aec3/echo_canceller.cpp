@@ -49,7 +49,8 @@ constexpr int kNearendAfterglowBlocks = 60;
 constexpr float kConvergedEchoShare = 0.5f;
 // The room's model learns on every block of echo alone for its first second of far end; after
 // that, only from blocks the filter explains or whose capture stays within 3 dB of the model's
-// prediction, so that a talker the detector has not yet caught teaches it little.
+// prediction, so that a talker the detector has not yet caught teaches it little. A block the
+// filter, though converged, lets through as it would a talker is not explained by it.
 constexpr int kRoomTrainingBlocks = 200;
 constexpr float kRoomLearningMargin = 2.f;
 // What the near-end detector weighs the capture against until the room is learned.
@@ -298,7 +299,12 @@ void EchoCanceller::LearnRoom(bool render_active, bool filter_explains, bool nea
   const bool within_prediction =
       SpeechBandSum(capture_power_) - SpeechBandSum(noise_.noise()) <=
       kRoomLearningMargin * SpeechBandSum(predicted_echo_);
-  if (filter_explains || !RoomLearned() || within_prediction) {
+  // The filter reads converged for a while into a talk: a talker's first syllables, or those
+  // between the detector's calls, pass its linear stage whole, and learned as echo they would
+  // raise the prediction the detector weighs them against.
+  const bool passed_as_talker = SpeechBandSum(linear_.error_power) >
+                                nearend_detector_.talker_share() * SpeechBandSum(capture_power_);
+  if ((filter_explains && !passed_as_talker) || !RoomLearned() || within_prediction) {
     room_model_.Learn(capture_power_, noise_.noise());
   }
 }

@@ -280,23 +280,27 @@ TEST(ReverberantRoomTest, KeepsANearEndTalkerOverTheFarEnd) {
     size_t talk_from_ms;
     float talker_gain;
     double above_echo_db;
+    uint32_t seed = 31;  // the far end's; the room's and the talker's follow it
   } cases[] = {
       {0.4f, 150, 0.3f, 4000, 1.f, 5.0},
       {0.6f, 250, 0.5f, 4000, 1.f, 3.3},
       {0.5f, 180, 0.5f, 2500, 0.84f, 1.7},
       {0.5f, 250, 0.5f, 4000, 0.85f, 1.7},
       {0.6f, 250, 0.5f, 4000, 0.7f, 0.1},
+      // Behind a filter that still reads converged, the talker's first syllables passed the
+      // linear stage whole and were learned as the room's echo.
+      {0.6f, 100, 0.5f, 4000, 0.7f, 0.8, 61},
   };
   for (const Case& c : cases) {
     const size_t n = 8 * kSampleRateHz, talk_from = c.talk_from_ms * kMs;
     const size_t talk_to = 7 * kSampleRateHz;
-    auto render = HarmonicSpeech(n, 31);
+    auto render = HarmonicSpeech(n, c.seed);
     std::vector<float> capture = WhiteNoise(n, 0.0005f, 33);
-    AddEcho(render, ReverberantResponse(c.rt60_s, c.echo_energy, 32), c.delay_ms * kMs, 0, n,
-            capture);
+    AddEcho(render, ReverberantResponse(c.rt60_s, c.echo_energy, c.seed + 1), c.delay_ms * kMs,
+            0, n, capture);
     // The talker starts its syllables 170 ms out of step with the far end.
     std::vector<float> talker(n, 0.f);
-    const auto speech = HarmonicSpeech(n, 34);
+    const auto speech = HarmonicSpeech(n, c.seed + 3);
     for (size_t i = talk_from; i < talk_to; ++i) {
       talker[i] = c.talker_gain * speech[i - talk_from + 170 * kMs];
     }
@@ -307,7 +311,8 @@ TEST(ReverberantRoomTest, KeepsANearEndTalkerOverTheFarEnd) {
     const size_t from = talk_from + kSampleRateHz / 2, length = talk_to - from;
     const double echo_db = PowerDb(capture.data() + kSampleRateHz, talk_from - kSampleRateHz);
     const double talker_db = PowerDb(talker.data() + from, length);
-    SCOPED_TRACE(::testing::Message() << c.rt60_s << " s, " << c.delay_ms << " ms");
+    SCOPED_TRACE(::testing::Message()
+                 << c.rt60_s << " s, " << c.delay_ms << " ms, seed " << c.seed);
     ASSERT_NEAR(talker_db - echo_db, c.above_echo_db, 1.0);
     EXPECT_GT(PowerDb(run.output.data() + from, length) - talker_db, -3.0);
   }
