@@ -290,10 +290,10 @@ RenderDelayEstimator::LockedRangeReading RenderDelayEstimator::ReadLockedRange()
   float earliest = -1.f;
   for (size_t f = 0; f < kNumFilters; ++f) {
     if (FirstLag(f) > locked || EndLag(f) <= locked) continue;
-    const float onset = filter_.OnsetLag(f, kOnsetShare);
     // The taps of the locked echo's first milliseconds, where the filter holds all of them.
     const bool holds_taps = locked + kLockedEchoSpan <= EndLag(f);
     if (!holds_taps && f + 1 < kNumFilters && FirstLag(f + 1) <= locked) continue;
+    const float onset = filter_.OnsetLag(f, kOnsetShare);
     const size_t first_tap = static_cast<size_t>(locked - FirstLag(f));
     const float tap_power =
         holds_taps
