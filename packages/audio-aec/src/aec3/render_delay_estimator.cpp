@@ -282,36 +282,32 @@ void RenderDelayEstimator::FollowLockedRange() {
   }
 }
 
-// The filter whose lags hold the locked onset reads its own onset. Where two overlap around it,
-// the later one reads: the earlier holds at most the echo's first milliseconds, too few lags to
+// The one filter that reads the locked onset: the last whose lags start at or before it. Where
+// two overlap around it, the earlier holds at most the echo's first milliseconds, too few lags to
 // tell where the echo went, and its readings kept a move from being seen.
 RenderDelayEstimator::LockedRangeReading RenderDelayEstimator::ReadLockedRange() {
   const float locked = LockedLag();
-  float earliest = -1.f;
-  for (size_t f = 0; f < kNumFilters; ++f) {
-    if (FirstLag(f) > locked || EndLag(f) <= locked) continue;
-    // The taps of the locked echo's first milliseconds, where the filter holds all of them.
-    const bool holds_taps = locked + kLockedEchoSpan <= EndLag(f);
-    if (!holds_taps && f + 1 < kNumFilters && FirstLag(f + 1) <= locked) continue;
-    const float onset = filter_.OnsetLag(f, kOnsetShare);
-    const size_t first_tap = static_cast<size_t>(locked - FirstLag(f));
-    const float tap_power =
-        holds_taps
-            ? filter_.TapPower(f, first_tap, first_tap + static_cast<size_t>(kLockedEchoSpan))
-            : 0.f;
-    if (onset >= 0.f && std::fabs(onset - locked) <= kMovedOnsetDistance) {
-      if (holds_taps) locked_tap_power_ += kLockedTapRate * (tap_power - locked_tap_power_);
-      return LockedRangeReading::kAtLock;
-    }
-    if (holds_taps && tap_power >= kFadedShare * locked_tap_power_) {
-      moved_onset_ = -1.f;
-      return LockedRangeReading::kUnclear;
-    }
-    const bool explains = onset >= 0.f && Explained(f) >= kMinExplainedShare;
-    if (explains && (earliest < 0.f || onset < earliest)) earliest = onset;
+  const size_t f = std::min(kNumFilters - 1, static_cast<size_t>(locked) / kFilterHop);
+  if (EndLag(f) <= locked) return LockedRangeReading::kUnclear;
+  const float onset = filter_.OnsetLag(f, kOnsetShare);
+  // The taps of the locked echo's first milliseconds, where the filter holds all of them.
+  const bool holds_taps = locked + kLockedEchoSpan <= EndLag(f);
+  const size_t first_tap = static_cast<size_t>(locked - FirstLag(f));
+  const float tap_power =
+      holds_taps
+          ? filter_.TapPower(f, first_tap, first_tap + static_cast<size_t>(kLockedEchoSpan))
+          : 0.f;
+  if (onset >= 0.f && std::fabs(onset - locked) <= kMovedOnsetDistance) {
+    if (holds_taps) locked_tap_power_ += kLockedTapRate * (tap_power - locked_tap_power_);
+    return LockedRangeReading::kAtLock;
   }
-  const bool steady = earliest >= 0.f && std::fabs(earliest - moved_onset_) <= kSameCandidate;
-  moved_onset_ = earliest;
+  if (holds_taps && tap_power >= kFadedShare * locked_tap_power_) {
+    moved_onset_ = -1.f;
+    return LockedRangeReading::kUnclear;
+  }
+  const float moved = onset >= 0.f && Explained(f) >= kMinExplainedShare ? onset : -1.f;
+  const bool steady = moved >= 0.f && std::fabs(moved - moved_onset_) <= kSameCandidate;
+  moved_onset_ = moved;
   return steady ? LockedRangeReading::kMoved : LockedRangeReading::kUnclear;
 }
 
