@@ -127,8 +127,13 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   // dominant is as likely the echo that a filter aligned on the wrong lag leaves: the search
   // goes on, or a wrong lock would hold itself in place.
   if (delay_samples_ && nearend_dominant && !path_in_doubt()) {
-    // A candidate must win again from scratch once the talker has stopped.
+    // A candidate must win again from scratch once the talker has stopped. The doubt is still
+    // counted: an echo that has moved passes the adaptive filter whole and stands above the
+    // room's prediction, as a talker would, and the detector's call, which pauses this search,
+    // would otherwise hold for as long as the far end talks. A talker explains nothing at any
+    // lag, so it leaves no other range clearly ahead of the locked one.
     repeats_ = 0;
+    CountOutexplained(best);
     return;
   }
   lost_updates_ = delay_samples_ && LockedEchoShare() <= 0.f ? lost_updates_ + 1 : 0;

@@ -221,13 +221,15 @@ TEST(ReverberantRoomTest, KeepsAHarmonicEchoSuppressedAcrossADelayJump) {
 // explaining the capture as well as before, and its neighbour sharing the echo's tail: no other
 // range wins, and the onsets the two read take turns. The range's own onset, moved away from the
 // locked one while the taps there fade, is where the echo went. 305 ms lies where two ranges
-// overlap: the earlier, holding only the echo's first milliseconds, must not hide the move.
+// overlap: the earlier, holding only the echo's first milliseconds, must not hide the move. In
+// the longest room the moved echo is first called a near end, which pauses the search.
 TEST(ReverberantRoomTest, FollowsAnEchoThatMovesWithinItsLagRange) {
   struct Room {
     float rt60_s;
     uint32_t seed;
+    double min_reduction_db = 30.0;
   };
-  for (Room room : {Room{0.25f, 41}, Room{0.35f, 61}, Room{0.35f, 71}}) {
+  for (Room room : {Room{0.25f, 41}, Room{0.35f, 61}, Room{0.35f, 71}, Room{0.5f, 71, 20.0}}) {
     const size_t n = 12 * kSampleRateHz, jump = 6 * kSampleRateHz;
     auto render = HarmonicSpeech(n, room.seed);
     auto response = ReverberantResponse(room.rt60_s, 0.4f, room.seed + 1);
@@ -239,7 +241,7 @@ TEST(ReverberantRoomTest, FollowsAnEchoThatMovesWithinItsLagRange) {
     SCOPED_TRACE(::testing::Message() << "RT60 " << rt60_ms << " ms, seed " << room.seed);
     EXPECT_GE(run.delay_ms.back(), 380);
     EXPECT_LE(run.delay_ms.back(), 393);
-    EXPECT_GT(ReductionDb(capture, run, n - 3 * kSampleRateHz, n), 30.0);
+    EXPECT_GT(ReductionDb(capture, run, n - 3 * kSampleRateHz, n), room.min_reduction_db);
   }
 }
 
