@@ -24,6 +24,12 @@ constexpr float kEchoShareRate = 0.02f;
 constexpr float kAbovePredictedEcho = 2.f;
 constexpr float kWellModelledShare = 0.3f;
 constexpr float kAboveWellModelledEcho = 1.15f;
+// The evidence is counted with a leak rather than restarted by each block that fails: in a long
+// room a talker at the echo's level passes on most blocks but not on all (an echo peak under a
+// syllable, the model's own error), and a count restarted by every miss seldom reached the
+// trigger, nor renewed a call before its hold ran out. A block that fails takes back this many
+// passes, so that echo passing on up to two blocks in three is never called.
+constexpr int kMissWeight = 2;
 
 }  // namespace
 
@@ -47,9 +53,12 @@ void DominantNearendDetector::Update(const Spectrum& nearend, const Spectrum& ca
       echo_share_ < kWellModelledShare ? kAboveWellModelledEcho : kAbovePredictedEcho;
   const bool beyond_echo = cap > margin * predicted;
   if (ne > config_.enr_threshold * ec && audible && ne > required_share * cap && beyond_echo) {
-    if (++trigger_ >= config_.trigger_threshold) hold_ = config_.hold_duration;
+    if (++trigger_ >= config_.trigger_threshold) {
+      hold_ = config_.hold_duration;
+      trigger_ = config_.trigger_threshold;
+    }
   } else {
-    trigger_ = 0;
+    trigger_ = std::max(0, trigger_ - kMissWeight);
     // A filter still predicting echo into a silent capture leaves more than the capture. A
     // capture beyond the echo the room's model predicts may hold a talker not called yet: what
     // the filter leaves of it says nothing about the echo, and would raise the bar for the rest

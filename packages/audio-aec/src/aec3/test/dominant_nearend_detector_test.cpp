@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "test_signals.h"
 
 namespace sonalith::aec3 {
@@ -21,7 +23,7 @@ struct Phase {
   bool path_in_doubt = false;
 };
 
-bool NearendAfter(std::initializer_list<Phase> phases) {
+bool NearendAfter(const std::vector<Phase>& phases) {
   DominantNearendDetector detector{EchoCanceller3Config()};
   for (const Phase& p : phases) {
     for (int b = 0; b < p.blocks; ++b) {
@@ -91,6 +93,26 @@ TEST(DominantNearendDetectorTest, TellsAPartlyModelledEchoFromATalker) {
        true},
   };
   for (const Case& c : cases) EXPECT_EQ(NearendAfter(c.phases), c.nearend) << c.name;
+}
+
+// In a long room a talker at the echo's level stands above the predicted echo on most blocks
+// but not on all; echo that the model underestimates now and then does so on a few.
+TEST(DominantNearendDetectorTest, CallsATalkerThatPassesOnMostBlocksOnly) {
+  const Phase learned{0.01f, 0.02f, 400, kCapture, kCapture};
+  const Phase above{0.5f, 0.02f, 1, 2.2f * kCapture, kCapture};
+  const Phase at_prediction{0.5f, 0.02f, 1, 1.1f * kCapture, kCapture};
+  auto repeated = [&](int passes, int misses, int times) {
+    std::vector<Phase> phases{learned};
+    for (int t = 0; t < times; ++t) {
+      phases.insert(phases.end(), passes, above);
+      phases.insert(phases.end(), misses, at_prediction);
+    }
+    return phases;
+  };
+  EXPECT_TRUE(NearendAfter(repeated(3, 1, 10))) << "a talker missing one block in four";
+  EXPECT_TRUE(NearendAfter(repeated(3, 1, 100))) << "... kept for as long as it talks";
+  EXPECT_FALSE(NearendAfter(repeated(1, 2, 100))) << "echo passing one block in three";
+  EXPECT_FALSE(NearendAfter(repeated(2, 3, 100))) << "echo passing two blocks in five";
 }
 
 }  // namespace
