@@ -52,7 +52,11 @@ void DominantNearendDetector::Update(const Spectrum& nearend, const Spectrum& ca
   const float margin =
       echo_share_ < kWellModelledShare ? kAboveWellModelledEcho : kAbovePredictedEcho;
   const bool beyond_echo = cap > margin * predicted;
-  if (ne > config_.enr_threshold * ec && audible && ne > required_share * cap && beyond_echo) {
+  // A call starts where a talker's voice stands above the residual echo; whether the echo
+  // dominates again, which ends it, is read over the whole band.
+  const bool above_residual = SpeechBandSumAboveLowestBin(nearend) >
+                              config_.enr_threshold * SpeechBandSumAboveLowestBin(echo);
+  if (above_residual && audible && ne > required_share * cap && beyond_echo) {
     if (++trigger_ >= config_.trigger_threshold) {
       hold_ = config_.hold_duration;
       trigger_ = config_.trigger_threshold;

@@ -10,10 +10,20 @@ namespace sonalith::aec3 {
 inline constexpr size_t kSpeechFirstBin = static_cast<size_t>(100.f / kHzPerBin);
 inline constexpr size_t kSpeechLastBin = static_cast<size_t>(3000.f / kHzPerBin);
 
-inline float SpeechBandSum(const Spectrum& power) {
+inline float BandSum(const Spectrum& power, size_t first_bin, size_t last_bin) {
   float sum = 0.f;
-  for (size_t k = kSpeechFirstBin; k <= kSpeechLastBin; ++k) sum += power[k];
+  for (size_t k = first_bin; k <= last_bin; ++k) sum += power[k];
   return sum;
+}
+
+inline float SpeechBandSum(const Spectrum& power) {
+  return BandSum(power, kSpeechFirstBin, kSpeechLastBin);
+}
+
+// The band without its lowest bin (50-150 Hz): there a far end's fundamental and the room's low
+// end can hold the residual echo estimate far above a talker's voice, which lies above them.
+inline float SpeechBandSumAboveLowestBin(const Spectrum& power) {
+  return BandSum(power, kSpeechFirstBin + 1, kSpeechLastBin);
 }
 
 }  // namespace sonalith::aec3

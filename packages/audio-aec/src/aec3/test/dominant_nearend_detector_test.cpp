@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "speech_band.h"
 #include "test_signals.h"
 
 namespace sonalith::aec3 {
@@ -93,6 +94,21 @@ TEST(DominantNearendDetectorTest, TellsAPartlyModelledEchoFromATalker) {
        true},
   };
   for (const Case& c : cases) EXPECT_EQ(NearendAfter(c.phases), c.nearend) << c.name;
+}
+
+// Below 150 Hz a far end's fundamental and the room's low end can hold the residual echo
+// estimate far above everything else, and a voice has little there: a talker standing clearly
+// above the residual estimate over the rest of the band is called all the same. Over the whole
+// band that residual estimate would still not end a call.
+TEST(DominantNearendDetectorTest, WeighsATalkerAgainstTheResidualAboveItsLowestBin) {
+  DominantNearendDetector detector{EchoCanceller3Config()};
+  Spectrum residual = Filled(0.1f * kCapture);
+  residual[kSpeechFirstBin] = 200.f * kCapture;
+  for (int b = 0; b < 20; ++b) {
+    detector.Update(Filled(0.9f * kCapture), Filled(kCapture), residual, Filled(kNoise),
+                    Filled(0.f), false);
+  }
+  EXPECT_TRUE(detector.is_nearend_state());
 }
 
 // In a long room a talker at the echo's level stands above the predicted echo on most blocks
