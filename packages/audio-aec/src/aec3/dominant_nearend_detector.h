@@ -8,9 +8,9 @@ namespace sonalith::aec3 {
 // Decides whether the near-end talker dominates the echo: once the near end has exceeded the
 // echo and the noise by the configured ratios, and kept most of the capture's power through the
 // linear stage, for trigger_threshold blocks (each block that fails takes back two), the
-// detector holds for hold_duration blocks, or until the echo clearly dominates again. The capture must also hold clearly more than the room
-// returns of the far end, as the room's power model predicts it. Nothing is called while the echo
-// path is in doubt.
+// detector holds for hold_duration blocks, or until the echo clearly dominates again. The
+// capture must also hold clearly more than the room returns of the far end, as the room's power
+// model predicts it. Nothing is called while the echo path is in doubt.
 class DominantNearendDetector {
  public:
   explicit DominantNearendDetector(const EchoCanceller3Config& config);

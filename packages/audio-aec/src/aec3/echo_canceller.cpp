@@ -296,14 +296,14 @@ void EchoCanceller::BoundResidualByRoom(std::optional<float> most_above_predicti
 
 void EchoCanceller::LearnRoom(bool render_active, bool filter_explains, bool nearend) {
   if (!render_active || nearend) return;
-  const bool within_prediction =
-      SpeechBandSum(capture_power_) - SpeechBandSum(noise_.noise()) <=
-      kRoomLearningMargin * SpeechBandSum(predicted_echo_);
+  const float capture = SpeechBandSum(capture_power_);
+  const bool within_prediction = capture - SpeechBandSum(noise_.noise()) <=
+                                 kRoomLearningMargin * SpeechBandSum(predicted_echo_);
   // The filter reads converged for a while into a talk: a talker's first syllables, or those
   // between the detector's calls, pass its linear stage whole, and learned as echo they would
   // raise the prediction the detector weighs them against.
-  const bool passed_as_talker = SpeechBandSum(linear_.error_power) >
-                                nearend_detector_.talker_share() * SpeechBandSum(capture_power_);
+  const bool passed_as_talker =
+      SpeechBandSum(linear_.error_power) > nearend_detector_.talker_share() * capture;
   if ((filter_explains && !passed_as_talker) || !RoomLearned() || within_prediction) {
     room_model_.Learn(capture_power_, noise_.noise());
   }
