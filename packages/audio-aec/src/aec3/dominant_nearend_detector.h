@@ -22,6 +22,9 @@ class DominantNearendDetector {
   void Update(const Spectrum& nearend, const Spectrum& capture, const Spectrum& echo,
               const Spectrum& noise, const Spectrum& predicted_echo, bool echo_path_in_doubt);
   bool is_nearend_state() const { return hold_ > 0; }
+  // Blocks have lately passed the tests as a talker's: the detector counts towards a call, or
+  // renews the one it holds.
+  bool talker_passing() const { return trigger_ > 0; }
   // The share of the capture the linear stage leaves of the echo alone.
   float echo_share() const { return echo_share_; }
   // The share of the capture a near end leaves through the linear stage: clearly more than echo

@@ -65,6 +65,14 @@ constexpr float kResidualAbovePrediction = 2.f;
 // of the talker. A wrong call costs more in turn: after the echo path jumps, while the model
 // still predicts the echo at the old delay, more of the new path's echo comes through.
 constexpr float kResidualAbovePredictionWhileNearend = 1.f;
+// While blocks pass the detector's tests as a talker's, before its call as during it, the
+// suppressor also weighs them against no more than the echo the room's model predicts, and
+// the prediction is the lesser of the model's quick and steady ones. In a long room a talker's
+// first syllables stand within the model's learning margin, and a filter still reading
+// converged lets them through: the quick model takes them up as the room's echo, and predicts
+// 3-4 dB above the echo by the time the call comes. Once the talker stops passing, a call's
+// hold weighs against the quick prediction alone: the steady one lags an echo that has risen
+// since, and the hold is mostly echo's time.
 // The share of the capture the output keeps follows over about 50 ms.
 constexpr float kKeptSmoothing = 0.2f;
 // Render counts as heard for the longest delay plus the reverberation of a live room after it
@@ -294,6 +302,17 @@ void EchoCanceller::BoundResidualByRoom(std::optional<float> most_above_predicti
   }
 }
 
+void EchoCanceller::BoundResidualForTalker(bool talker_passing) {
+  if (!RoomLearned()) return;
+  Spectrum steady;
+  if (talker_passing) room_model_.PredictSteady(steady);
+  for (size_t k = 0; k < kFftBins; ++k) {
+    const float predicted =
+        talker_passing ? std::min(predicted_echo_[k], steady[k]) : predicted_echo_[k];
+    residual_[k] = std::min(residual_[k], kResidualAbovePredictionWhileNearend * predicted);
+  }
+}
+
 void EchoCanceller::LearnRoom(bool render_active, bool filter_explains, bool nearend) {
   if (!render_active || nearend) return;
   const float capture = SpeechBandSum(capture_power_);
@@ -408,7 +427,8 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
                            RoomLearned() ? predicted_echo_smoothed_ : kNothingPredicted,
                            delay_estimator_.path_in_doubt());
   const bool nearend_now = nearend_detector_.is_nearend_state();
-  if (nearend_now && !saturated) BoundResidualByRoom(kResidualAbovePredictionWhileNearend, false);
+  const bool talker_passing = nearend_detector_.talker_passing();
+  if ((nearend_now || talker_passing) && !saturated) BoundResidualForTalker(talker_passing);
   suppression_gain_.Compute(nearend_, residual_, noise_.noise(), nearend_now, gain_);
 
   synthesis_.Analyze(linear_.error.data(), fft_, output_spectrum_);

@@ -86,6 +86,9 @@ class EchoCanceller {
   // Keeps the residual estimate at most most_above_prediction times above the room's predicted
   // echo (when given) and, with bound_below, not below it.
   void BoundResidualByRoom(std::optional<float> most_above_prediction, bool bound_below);
+  // Keeps the residual estimate at most at the room's predicted echo while a talker is called or
+  // passes the detector's tests; while it passes, at most at the steady prediction either.
+  void BoundResidualForTalker(bool talker_passing);
   // The room's model has learned from its first second of far end.
   bool RoomLearned() const;
   bool TalkerBeforeDetection() const;

@@ -23,6 +23,9 @@ constexpr std::array<uint8_t, kFftBins> BandTable() {
 constexpr std::array<uint8_t, kFftBins> kBandOfBin = BandTable();
 
 constexpr float kStep = 0.05f;
+// The steady weights average the quick ones over about 400 learned blocks (two seconds), and
+// over all of them until there are as many.
+constexpr float kSteadyRate = 0.0025f;
 constexpr float kShapeRate = 0.3f;
 // A render that starts after a pause gives a small norm: the usual norm, averaged over about
 // a hundred blocks, is added to it, or one such block would set a weight far too high.
@@ -54,9 +57,22 @@ void RoomPowerModel::Predict(const Spectrum& newest_render_power, size_t delay_b
   for (size_t j = 0; j < kWeights; ++j) {
     for (size_t b = 0; b < kBands; ++b) prediction_[b] += weights_[b][j] * Input(j, b);
   }
+  Spread(prediction_, echo_power);
+}
+
+void RoomPowerModel::PredictSteady(Spectrum& echo_power) const {
+  std::array<float, kBands> prediction{};
+  for (size_t j = 0; j < kWeights; ++j) {
+    for (size_t b = 0; b < kBands; ++b) prediction[b] += steady_weights_[b][j] * Input(j, b);
+  }
+  Spread(prediction, echo_power);
+}
+
+void RoomPowerModel::Spread(const std::array<float, kBands>& band_power,
+                            Spectrum& echo_power) const {
   for (size_t k = 0; k < kFftBins; ++k) {
     const size_t b = kBandOfBin[k];
-    echo_power[k] = shape_sum_[b] > 0.f ? prediction_[b] * shape_[k] / shape_sum_[b] : 0.f;
+    echo_power[k] = shape_sum_[b] > 0.f ? band_power[b] * shape_[k] / shape_sum_[b] : 0.f;
   }
 }
 
@@ -75,18 +91,27 @@ void RoomPowerModel::Learn(const Spectrum& capture_power, const Spectrum& noise_
       weights_[b][j] = std::max(0.f, weights_[b][j] + step * Input(j, b));
     }
   }
+  const float steady_rate =
+      std::max(kSteadyRate, 1.f / (static_cast<float>(learned_blocks_) + 1.f));
+  for (size_t b = 0; b < kBands; ++b) {
+    for (size_t j = 0; j < kWeights; ++j) {
+      steady_weights_[b][j] += steady_rate * (weights_[b][j] - steady_weights_[b][j]);
+    }
+  }
   // A call can run for months: the count stops rather than overflow.
   if (learned_blocks_ < std::numeric_limits<int>::max()) ++learned_blocks_;
 }
 
 void RoomPowerModel::Shift(int first_tap_change_blocks) {
-  for (auto& w : weights_) {
-    std::array<float, kDirectTaps> moved{};
-    for (size_t j = 0; j < kDirectTaps; ++j) {
-      const long from = static_cast<long>(j) + first_tap_change_blocks;
-      if (from >= 0 && from < static_cast<long>(kDirectTaps)) moved[j] = w[from];
+  for (auto* weights : {&weights_, &steady_weights_}) {
+    for (auto& w : *weights) {
+      std::array<float, kDirectTaps> moved{};
+      for (size_t j = 0; j < kDirectTaps; ++j) {
+        const long from = static_cast<long>(j) + first_tap_change_blocks;
+        if (from >= 0 && from < static_cast<long>(kDirectTaps)) moved[j] = w[from];
+      }
+      std::copy(moved.begin(), moved.end(), w.begin());
     }
-    std::copy(moved.begin(), moved.end(), w.begin());
   }
 }
 

@@ -29,6 +29,11 @@ class RoomPowerModel {
   // Learns from the capture of the block just predicted, less the noise (NLMS per band, the
   // weights kept non-negative): call it only for a block whose capture is echo.
   void Learn(const Spectrum& capture_power, const Spectrum& noise_power);
+  // The block just predicted, as the room learned over about the last two seconds of learning
+  // (the weights averaged) rather than as the quick NLMS has it now. The quick weights follow
+  // the room within a tenth of a second, and so take up a talker's first syllables, which no
+  // test can yet tell from echo, as the room's; the average holds little of them.
+  void PredictSteady(Spectrum& echo_power) const;
   int learned_blocks() const { return learned_blocks_; }
 
  private:
@@ -51,7 +56,11 @@ class RoomPowerModel {
   // The render that has left the direct taps, decaying at the room's rate.
   std::array<float, kBands> tail_{};
   std::array<std::array<float, kWeights>, kBands> weights_{};
+  std::array<std::array<float, kWeights>, kBands> steady_weights_{};
   std::array<float, kBands> prediction_{};
+  // Spreads a prediction per band over the bins by the render's shape.
+  void Spread(const std::array<float, kBands>& band_power, Spectrum& echo_power) const;
+
   // Per-bin render power at the alignment, smoothed over a few blocks, and its band sums: how
   // a band's echo spreads over its bins.
   Spectrum shape_{};

@@ -64,38 +64,46 @@ class BurstyRender {
 
 struct Played {
   float predicted;
+  float steady;
   float echo;
 };
 
-// One block: the model predicts with the alignment at delay_blocks, then learns if asked.
+// One block: the model predicts with the alignment at delay_blocks, then learns if asked, from
+// a capture that holds the echo times capture_gain.
 Played Step(RoomPowerModel& model, PowerRoom& room, float render, size_t delay_blocks,
-            bool learn) {
+            bool learn, float capture_gain = 1.f) {
   const float echo = room.Play(render);
-  Spectrum predicted;
+  Spectrum predicted, steady;
   model.Predict(Filled(render), delay_blocks, Filled(render), kDecay, predicted);
-  if (learn) model.Learn(Filled(echo), Filled(0.f));
-  return {predicted[kFftBins / 2], echo};
+  model.PredictSteady(steady);
+  if (learn) model.Learn(Filled(capture_gain * echo), Filled(0.f));
+  return {predicted[kFftBins / 2], steady[kFftBins / 2], echo};
 }
 
 // How the predictions of blocks with audible echo compare with it, in dB.
 struct Errors {
   float median_db;          // of the absolute error
   float worst_shortfall_db;  // the most a prediction fell below the echo
+  float steady_median_db;   // of the steady prediction's absolute error
 };
 
 Errors Measure(RoomPowerModel& model, PowerRoom& room, BurstyRender& render, size_t delay_blocks,
                int blocks) {
-  std::vector<float> errors;
+  std::vector<float> errors, steady_errors;
   float shortfall = 0.f;
   for (int b = 0; b < blocks; ++b) {
     const Played p = Step(model, room, render.Next(), delay_blocks, false);
     if (p.echo < 1e5f) continue;
     const float db = 10.f * std::log10(p.predicted / p.echo);
     errors.push_back(std::fabs(db));
+    steady_errors.push_back(std::fabs(10.f * std::log10(p.steady / p.echo)));
     shortfall = std::max(shortfall, -db);
   }
-  std::nth_element(errors.begin(), errors.begin() + errors.size() / 2, errors.end());
-  return {errors[errors.size() / 2], shortfall};
+  const auto median = [](std::vector<float>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  return {median(errors), shortfall, median(steady_errors)};
 }
 
 RoomPowerModel LearnedRoom(PowerRoom& room, BurstyRender& render, size_t delay_blocks) {
@@ -120,9 +128,9 @@ TEST(RoomPowerModelTest, PredictsARoomsEchoAfterLearningIt) {
 }
 
 // An alignment up to kLeadBlocks later than the echo still lets the model see its onset; and
-// when the alignment moves, the weights move with it and the prediction holds without any more
-// learning (a little looser: the reverberation at the lags that a move brings into the direct
-// taps is not modelled until they learn again).
+// when the alignment moves, the weights move with it and the prediction, the steady one too,
+// holds without any more learning (a little looser: the reverberation at the lags that a move
+// brings into the direct taps is not modelled until they learn again).
 TEST(RoomPowerModelTest, FollowsTheAlignment) {
   for (size_t late : {size_t{0}, size_t{8}, RoomPowerModel::kLeadBlocks}) {
     PowerRoom room;
@@ -139,6 +147,7 @@ TEST(RoomPowerModelTest, FollowsTheAlignment) {
     const Errors e = Measure(model, room, render, moved, 2000);
     EXPECT_LT(e.median_db, 1.f) << moved;
     EXPECT_LT(e.worst_shortfall_db, 4.f) << moved;
+    EXPECT_LT(e.steady_median_db, 1.f) << moved;
   }
 }
 
@@ -161,6 +170,52 @@ TEST(RoomPowerModelTest, AFaintRenderAfterAPauseCannotInflateTheRoom) {
     model.Predict(Filled(1e8f), kRoomDelay, Filled(1e8f), kDecay, predicted);
     EXPECT_LT(predicted[kFftBins / 2], 2e8f) << b;
   }
+}
+
+struct Bias {
+  float quick_db;
+  float steady_db;
+};
+
+// The median of how far the quick and the steady predictions stand above the echo, over blocks
+// with audible echo, learning if asked from captures that hold the echo times capture_gain.
+Bias MedianBias(RoomPowerModel& model, PowerRoom& room, BurstyRender& render, int blocks,
+                bool learn, float capture_gain) {
+  std::vector<float> quick, steady;
+  for (int b = 0; b < blocks; ++b) {
+    const Played p = Step(model, room, render.Next(), kRoomDelay, learn, capture_gain);
+    if (p.echo < 1e5f) continue;
+    quick.push_back(10.f * std::log10(p.predicted / p.echo));
+    steady.push_back(10.f * std::log10(p.steady / p.echo));
+  }
+  const auto median = [](std::vector<float>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  return {median(quick), median(steady)};
+}
+
+// Half a second of a talker as loud as the echo, learned as echo (nothing yet tells it apart),
+// raises the quick prediction by 3-4 dB; the steady one by well under a dB. When the room's
+// echo really doubles, the steady prediction follows within seconds.
+TEST(RoomPowerModelTest, KeepsItsSteadyPredictionThroughATalkerLearnedAsEcho) {
+  constexpr float kTalkerAsLoudAsTheEcho = 2.f;
+  PowerRoom room;
+  BurstyRender render;
+  RoomPowerModel model = LearnedRoom(room, render, kRoomDelay);
+  const Bias learned = MedianBias(model, room, render, 400, false, 1.f);
+  EXPECT_NEAR(learned.quick_db, 0.f, 0.75f);
+  EXPECT_NEAR(learned.steady_db, 0.f, 0.75f);
+
+  MedianBias(model, room, render, 100, true, kTalkerAsLoudAsTheEcho);
+  const Bias after_talker = MedianBias(model, room, render, 400, false, 1.f);
+  EXPECT_GT(after_talker.quick_db, learned.quick_db + 2.5f);
+  EXPECT_LT(after_talker.steady_db, learned.steady_db + 1.f);
+
+  MedianBias(model, room, render, 2000, true, 2.f);  // ten seconds
+  const Bias doubled = MedianBias(model, room, render, 400, false, 1.f);
+  EXPECT_NEAR(doubled.quick_db, 3.f, 0.75f);
+  EXPECT_NEAR(doubled.steady_db, 3.f, 0.75f);
 }
 
 // Each band's prediction is spread over its bins as the render's spectrum is.
