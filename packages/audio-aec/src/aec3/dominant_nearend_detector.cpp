@@ -52,11 +52,14 @@ void DominantNearendDetector::Update(const Spectrum& nearend, const Spectrum& ca
   const float margin =
       echo_share_ < kWellModelledShare ? kAboveWellModelledEcho : kAbovePredictedEcho;
   const bool beyond_echo = cap > margin * predicted;
-  // A call starts where a talker's voice stands above the residual echo; whether the echo
+  // A call starts where a talker's voice stands above the residual echo and the noise: in the
+  // lowest bin both estimates hold what a voice barely reaches (the far end's fundamental and
+  // the room's low end, a rumble the capture was not high-passed of). Whether the echo
   // dominates again, which ends it, is read over the whole band.
-  const bool above_residual = SpeechBandSumAboveLowestBin(nearend) >
-                              config_.enr_threshold * SpeechBandSumAboveLowestBin(echo);
-  if (above_residual && audible && ne > required_share * cap && beyond_echo) {
+  const float voice = SpeechBandSumAboveLowestBin(nearend);
+  const bool above_residual = voice > config_.enr_threshold * SpeechBandSumAboveLowestBin(echo);
+  const bool voice_audible = voice > config_.snr_threshold * SpeechBandSumAboveLowestBin(noise);
+  if (above_residual && voice_audible && ne > required_share * cap && beyond_echo) {
     if (++trigger_ >= config_.trigger_threshold) {
       hold_ = config_.hold_duration;
       trigger_ = config_.trigger_threshold;
@@ -66,7 +69,9 @@ void DominantNearendDetector::Update(const Spectrum& nearend, const Spectrum& ca
     // A filter still predicting echo into a silent capture leaves more than the capture. A
     // capture beyond the echo the room's model predicts may hold a talker not called yet: what
     // the filter leaves of it says nothing about the echo, and would raise the bar for the rest
-    // of the talk.
+    // of the talk. For the same reason the share is learned only where the whole band stands
+    // above the noise: read above its lowest bin, a talker's soft first syllables passed, and
+    // taught the share as echo before the call they were leading to.
     const float share = std::min(1.f, ne / (cap + 1.f));
     const bool room_echo_only = predicted <= 0.f || !beyond_echo;
     if (audible && hold_ == 0 && room_echo_only) {

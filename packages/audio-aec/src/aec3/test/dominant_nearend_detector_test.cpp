@@ -97,18 +97,30 @@ TEST(DominantNearendDetectorTest, TellsAPartlyModelledEchoFromATalker) {
 }
 
 // Below 150 Hz a far end's fundamental and the room's low end can hold the residual echo
-// estimate far above everything else, and a voice has little there: a talker standing clearly
-// above the residual estimate over the rest of the band is called all the same. Over the whole
-// band that residual estimate would still not end a call.
-TEST(DominantNearendDetectorTest, WeighsATalkerAgainstTheResidualAboveItsLowestBin) {
-  DominantNearendDetector detector{EchoCanceller3Config()};
-  Spectrum residual = Filled(0.1f * kCapture);
-  residual[kSpeechFirstBin] = 200.f * kCapture;
-  for (int b = 0; b < 20; ++b) {
-    detector.Update(Filled(0.9f * kCapture), Filled(kCapture), residual, Filled(kNoise),
-                    Filled(0.f), false);
+// estimate far above everything else, and a capture that was not high-passed can hold a rumble
+// there that the noise estimate follows; a voice has little there. A talker standing clearly
+// above both over the rest of the band is called all the same. Over the whole band that
+// residual estimate would still not end a call.
+TEST(DominantNearendDetectorTest, WeighsATalkerAgainstTheResidualAndTheNoiseAboveTheLowestBin) {
+  struct Case {
+    const char* name;
+    float lowest_bin_residual;
+    float lowest_bin_noise;
+  } cases[] = {
+      {"the residual estimate", 200.f * kCapture, kNoise},
+      {"the noise", 0.1f * kCapture, 10.f * kCapture},
+  };
+  for (const Case& c : cases) {
+    DominantNearendDetector detector{EchoCanceller3Config()};
+    Spectrum residual = Filled(0.1f * kCapture), noise = Filled(kNoise);
+    residual[kSpeechFirstBin] = c.lowest_bin_residual;
+    noise[kSpeechFirstBin] = c.lowest_bin_noise;
+    for (int b = 0; b < 20; ++b) {
+      detector.Update(Filled(0.9f * kCapture), Filled(kCapture), residual, noise, Filled(0.f),
+                      false);
+    }
+    EXPECT_TRUE(detector.is_nearend_state()) << "a lowest bin dominated by " << c.name;
   }
-  EXPECT_TRUE(detector.is_nearend_state());
 }
 
 // In a long room a talker at the echo's level stands above the predicted echo on most blocks
