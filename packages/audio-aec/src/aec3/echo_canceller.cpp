@@ -313,6 +313,19 @@ void EchoCanceller::BoundResidualForTalker(bool talker_passing) {
   }
 }
 
+// The echo the room returns that the filter does not model passes the linear stage whole. The
+// filter's own account of what it leaves (its estimate scaled by what its ERLE says, and a tail
+// decaying beyond its span) can fall far short of that: in a long room as the far end pauses and
+// the room rings on longer than that tail, or where the filter models less of the echo than when
+// its ERLE was learned. Not for a talker passing the detector's tests or called: the prediction
+// then holds some of the talker.
+void EchoCanceller::FloorResidualByUnmodelledEcho() {
+  if (!RoomLearned()) return;
+  for (size_t k = 0; k < kFftBins; ++k) {
+    residual_[k] = std::max(residual_[k], predicted_echo_[k] - linear_.echo_power[k]);
+  }
+}
+
 void EchoCanceller::LearnRoom(bool render_active, bool filter_explains, bool nearend) {
   if (!render_active || nearend) return;
   const float capture = SpeechBandSum(capture_power_);
@@ -428,7 +441,13 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
                            delay_estimator_.path_in_doubt());
   const bool nearend_now = nearend_detector_.is_nearend_state();
   const bool talker_passing = nearend_detector_.talker_passing();
-  if ((nearend_now || talker_passing) && !saturated) BoundResidualForTalker(talker_passing);
+  if (!saturated) {
+    if (nearend_now || talker_passing) {
+      BoundResidualForTalker(talker_passing);
+    } else if (linear_usable) {
+      FloorResidualByUnmodelledEcho();
+    }
+  }
   suppression_gain_.Compute(nearend_, residual_, noise_.noise(), nearend_now, gain_);
 
   synthesis_.Analyze(linear_.error.data(), fft_, output_spectrum_);

@@ -89,6 +89,9 @@ class EchoCanceller {
   // Keeps the residual estimate at most at the room's predicted echo while a talker is called or
   // passes the detector's tests; while it passes, at most at the steady prediction either.
   void BoundResidualForTalker(bool talker_passing);
+  // Raises the residual estimate to at least the room's predicted echo less the filter's echo
+  // estimate.
+  void FloorResidualByUnmodelledEcho();
   // The room's model has learned from its first second of far end.
   bool RoomLearned() const;
   bool TalkerBeforeDetection() const;
