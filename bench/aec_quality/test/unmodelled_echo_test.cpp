@@ -1,5 +1,5 @@
 // Drawn rooms with a recorded far end, where the adaptive filter reads converged while it models
-// only part of the echo: its own account of what it leaves fell 5-10 dB short of the echo in its
+// only part of the echo: its own account of what it leaves fell 6-11 dB short of the echo in its
 // output as the far end paused, and that echo came through the suppression.
 #include <gtest/gtest.h>
 

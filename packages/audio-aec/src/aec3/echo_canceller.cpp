@@ -65,14 +65,6 @@ constexpr float kResidualAbovePrediction = 2.f;
 // of the talker. A wrong call costs more in turn: after the echo path jumps, while the model
 // still predicts the echo at the old delay, more of the new path's echo comes through.
 constexpr float kResidualAbovePredictionWhileNearend = 1.f;
-// While blocks pass the detector's tests as a talker's, before its call as during it, the
-// suppressor also weighs them against no more than the echo the room's model predicts, and
-// the prediction is the lesser of the model's quick and steady ones. In a long room a talker's
-// first syllables stand within the model's learning margin, and a filter still reading
-// converged lets them through: the quick model takes them up as the room's echo, and predicts
-// 3-4 dB above the echo by the time the call comes. Once the talker stops passing, a call's
-// hold weighs against the quick prediction alone: the steady one lags an echo that has risen
-// since, and the hold is mostly echo's time.
 // The share of the capture the output keeps follows over about 50 ms.
 constexpr float kKeptSmoothing = 0.2f;
 // Render counts as heard for the longest delay plus the reverberation of a live room after it
@@ -302,6 +294,14 @@ void EchoCanceller::BoundResidualByRoom(std::optional<float> most_above_predicti
   }
 }
 
+// While blocks pass the detector's tests as a talker's, before its call as during it, the
+// suppressor weighs them against no more than the echo the room's model predicts, and
+// the prediction is the lesser of the model's quick and steady ones. In a long room a talker's
+// first syllables stand within the model's learning margin, and a filter still reading
+// converged lets them through: the quick model takes them up as the room's echo, and predicts
+// 3-4 dB above the echo by the time the call comes. Once the talker stops passing, a call's
+// hold weighs against the quick prediction alone: the steady one lags an echo that has risen
+// since, and the hold is mostly echo's time.
 void EchoCanceller::BoundResidualForTalker(bool talker_passing) {
   if (!RoomLearned()) return;
   Spectrum steady;

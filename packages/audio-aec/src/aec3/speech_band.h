@@ -21,7 +21,8 @@ inline float SpeechBandSum(const Spectrum& power) {
 }
 
 // The band without its lowest bin (50-150 Hz): there a far end's fundamental and the room's low
-// end can hold the residual echo estimate far above a talker's voice, which lies above them.
+// end can hold the residual echo estimate, and a rumble the noise estimate, far above a talker's
+// voice, which lies above them.
 inline float SpeechBandSumAboveLowestBin(const Spectrum& power) {
   return BandSum(power, kSpeechFirstBin + 1, kSpeechLastBin);
 }
