@@ -33,5 +33,22 @@ TEST(UnmodelledEchoTest, SuppressesTheEchoAUsableFilterDoesNotModel) {
   }
 }
 
+// A near-end detector's call holds for a while after its talker stops. Through the talk the
+// filter adapted to the talker and models little of the echo after it, while its account of what
+// it leaves is still scaled by the ERLE learned before: in this room the half second after the
+// talk kept 14.9 dB of echo reduction, against 27 over the whole room.
+TEST(UnmodelledEchoTest, SuppressesTheEchoAfterATalkerStops) {
+  if (!RecordedSpeechAvailable()) GTEST_SKIP() << "the speech recordings are not installed";
+  const auto room = FindScenario(DrawnScenarios(4), "draw4_9_rt059_d072_dtalk");
+  ASSERT_TRUE(room.has_value()) << "the room is no longer among the drawn ones";
+  ASSERT_EQ(room->double_talk_to_s, 9.f);
+  const Scenario s = Generate(*room, kScenarioSeconds);
+  auto canceller = MakeBackend("standalone");
+  ASSERT_NE(canceller, nullptr);
+  const RunOutput run = aec_quality::Run(*canceller, s.far_end, s.mic);
+  EXPECT_GT(Erle(s, run.output, 9 * kRateHz, 9 * kRateHz + kRateHz / 2), 18.5);
+  EXPECT_GT(Erle(s, run.output, 3 * kRateHz, s.mic.size()), 30.0);
+}
+
 }  // namespace
 }  // namespace aec_quality

@@ -65,6 +65,10 @@ constexpr float kResidualAbovePrediction = 2.f;
 // of the talker. A wrong call costs more in turn: after the echo path jumps, while the model
 // still predicts the echo at the old delay, more of the new path's echo comes through.
 constexpr float kResidualAbovePredictionWhileNearend = 1.f;
+// The steady prediction's block-to-block scatter is smoothed out over about 100 ms (20 blocks);
+// the capture it is weighed against keeps the near end's quicker smoothing, so that a
+// syllable's onset shows at once.
+constexpr float kSteadyEchoSmoothing = 0.05f;
 // The share of the capture the output keeps follows over about 50 ms.
 constexpr float kKeptSmoothing = 0.2f;
 // Render counts as heard for the longest delay plus the reverberation of a live room after it
@@ -304,11 +308,9 @@ void EchoCanceller::BoundResidualByRoom(std::optional<float> most_above_predicti
 // since, and the hold is mostly echo's time.
 void EchoCanceller::BoundResidualForTalker(bool talker_passing) {
   if (!RoomLearned()) return;
-  Spectrum steady;
-  if (talker_passing) room_model_.PredictSteady(steady);
   for (size_t k = 0; k < kFftBins; ++k) {
     const float predicted =
-        talker_passing ? std::min(predicted_echo_[k], steady[k]) : predicted_echo_[k];
+        talker_passing ? std::min(predicted_echo_[k], steady_echo_[k]) : predicted_echo_[k];
     residual_[k] = std::min(residual_[k], kResidualAbovePredictionWhileNearend * predicted);
   }
 }
@@ -317,13 +319,27 @@ void EchoCanceller::BoundResidualForTalker(bool talker_passing) {
 // filter's own account of what it leaves (its estimate scaled by what its ERLE says, and a tail
 // decaying beyond its span) can fall far short of that: in a long room as the far end pauses and
 // the room rings on longer than that tail, or where the filter models less of the echo than when
-// its ERLE was learned. Not for a talker passing the detector's tests or called: the prediction
-// then holds some of the talker.
+// its ERLE was learned. Not while a talker passes the detector's tests, nor in a call while the
+// capture stands above the steady prediction: the quick prediction then holds some of the talker.
 void EchoCanceller::FloorResidualByUnmodelledEcho() {
   if (!RoomLearned()) return;
   for (size_t k = 0; k < kFftBins; ++k) {
     residual_[k] = std::max(residual_[k], predicted_echo_[k] - linear_.echo_power[k]);
   }
+}
+
+void EchoCanceller::FollowSteadyEcho() {
+  if (!RoomLearned()) return;
+  room_model_.PredictSteady(steady_echo_);
+  float band = 0.f;
+  for (size_t k = kSpeechFirstBin; k <= kSpeechLastBin; ++k) {
+    band += std::min(predicted_echo_[k], steady_echo_[k]);
+  }
+  steady_band_echo_smoothed_ += kSteadyEchoSmoothing * (band - steady_band_echo_smoothed_);
+}
+
+bool EchoCanceller::CaptureWithinSteadyEcho() const {
+  return RoomLearned() && SpeechBandSum(capture_smoothed_) <= steady_band_echo_smoothed_;
 }
 
 void EchoCanceller::LearnRoom(bool render_active, bool filter_explains, bool nearend) {
@@ -436,17 +452,24 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
     residual_echo_.LearnEchoPathGain(capture_power_);
   }
   LearnRoom(render_active, linear_.refined_converged, nearend);
+  FollowSteadyEcho();
   nearend_detector_.Update(nearend_, capture_smoothed_, residual_, noise_.noise(),
                            RoomLearned() ? predicted_echo_smoothed_ : kNothingPredicted,
                            delay_estimator_.path_in_doubt());
   const bool nearend_now = nearend_detector_.is_nearend_state();
   const bool talker_passing = nearend_detector_.talker_passing();
+  // A call's hold outlasts its talker. Once the talker stops passing the detector's tests and
+  // the capture falls to the echo the room steadily returns, the block is echo's: the filter,
+  // adapted to the talker, models little of the echo now, while its residual estimate, scaled
+  // by the ERLE learned before the talk, stands far below it, and the echo came through until
+  // the hold ran out. The test reads the steady prediction, which holds little of the talker:
+  // read against the quick one, which took up the talker's first syllables, a soft talker's
+  // blocks passed as echo's too.
+  const bool in_call = nearend_now || talker_passing;
+  const bool echo_alone_in_hold = nearend_now && !talker_passing && CaptureWithinSteadyEcho();
   if (!saturated) {
-    if (nearend_now || talker_passing) {
-      BoundResidualForTalker(talker_passing);
-    } else if (linear_usable) {
-      FloorResidualByUnmodelledEcho();
-    }
+    if (in_call) BoundResidualForTalker(talker_passing);
+    if (linear_usable && (!in_call || echo_alone_in_hold)) FloorResidualByUnmodelledEcho();
   }
   suppression_gain_.Compute(nearend_, residual_, noise_.noise(), nearend_now, gain_);
 

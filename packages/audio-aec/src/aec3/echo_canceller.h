@@ -92,6 +92,10 @@ class EchoCanceller {
   // Raises the residual estimate to at least the room's predicted echo less the filter's echo
   // estimate.
   void FloorResidualByUnmodelledEcho();
+  // Follows the room's steady prediction for this block.
+  void FollowSteadyEcho();
+  // The capture stands no higher than the echo the room's steady prediction gives.
+  bool CaptureWithinSteadyEcho() const;
   // The room's model has learned from its first second of far end.
   bool RoomLearned() const;
   bool TalkerBeforeDetection() const;
@@ -149,6 +153,10 @@ class EchoCanceller {
   Spectrum render_power_{};      // of the render block just played
   Spectrum predicted_echo_{};
   Spectrum predicted_echo_smoothed_{};  // smoothed as nearend_ is
+  Spectrum steady_echo_{};              // the room's steady prediction
+  // The speech band's echo as the lesser of the quick and steady predictions gives it, smoothed
+  // over about 100 ms.
+  float steady_band_echo_smoothed_ = 0.f;
   Spectrum residual_{};
   Spectrum tail_{};
   Spectrum gain_{};
