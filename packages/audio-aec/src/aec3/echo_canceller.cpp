@@ -65,6 +65,10 @@ constexpr float kResidualAbovePrediction = 2.f;
 // of the talker. A wrong call costs more in turn: after the echo path jumps, while the model
 // still predicts the echo at the old delay, more of the new path's echo comes through.
 constexpr float kResidualAbovePredictionWhileNearend = 1.f;
+// The echo a passing talker is weighed against is what the room returns less what the linear
+// stage removed; at least this share of the room's echo, since a filter adapting to the talker
+// removes some of the talker too (at a tenth, up to 7 dB more of the echo came through).
+constexpr float kLeastEchoLeftWhileTalkerPasses = 0.3f;
 // The steady prediction's block-to-block scatter is smoothed out over about 100 ms (20 blocks);
 // the capture it is weighed against keeps the near end's quicker smoothing, so that a
 // syllable's onset shows at once.
@@ -299,8 +303,11 @@ void EchoCanceller::BoundResidualByRoom(std::optional<float> most_above_predicti
 }
 
 // While blocks pass the detector's tests as a talker's, before its call as during it, the
-// suppressor weighs them against no more than the echo the room's model predicts, and
-// the prediction is the lesser of the model's quick and steady ones. In a long room a talker's
+// suppressor weighs them against no more than the echo the room's model predicts less what the
+// linear stage removed of the capture, and the prediction is the lesser of the model's quick
+// and steady ones. The prediction is of the echo in the capture, and the talker is weighed in
+// the linear stage's output: against the whole of it, a talker behind a filter that removes
+// half the echo lost 2-3 dB more than the echo it stood beside asked. In a long room a talker's
 // first syllables stand within the model's learning margin, and a filter still reading
 // converged lets them through: the quick model takes them up as the room's echo, and predicts
 // 3-4 dB above the echo by the time the call comes. Once the talker stops passing, a call's
@@ -309,9 +316,13 @@ void EchoCanceller::BoundResidualByRoom(std::optional<float> most_above_predicti
 void EchoCanceller::BoundResidualForTalker(bool talker_passing) {
   if (!RoomLearned()) return;
   for (size_t k = 0; k < kFftBins; ++k) {
-    const float predicted =
-        talker_passing ? std::min(predicted_echo_[k], steady_echo_[k]) : predicted_echo_[k];
-    residual_[k] = std::min(residual_[k], kResidualAbovePredictionWhileNearend * predicted);
+    float bound = kResidualAbovePredictionWhileNearend * predicted_echo_[k];
+    if (talker_passing) {
+      const float predicted = std::min(predicted_echo_[k], steady_echo_[k]);
+      const float removed = std::max(0.f, capture_smoothed_[k] - nearend_[k]);
+      bound = std::max(predicted - removed, kLeastEchoLeftWhileTalkerPasses * predicted);
+    }
+    residual_[k] = std::min(residual_[k], bound);
   }
 }
 

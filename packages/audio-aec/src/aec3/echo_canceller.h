@@ -87,7 +87,8 @@ class EchoCanceller {
   // echo (when given) and, with bound_below, not below it.
   void BoundResidualByRoom(std::optional<float> most_above_prediction, bool bound_below);
   // Keeps the residual estimate at most at the room's predicted echo while a talker is called or
-  // passes the detector's tests; while it passes, at most at the steady prediction either.
+  // passes the detector's tests; while it passes, at most at the lesser of the quick and steady
+  // predictions less what the linear stage removed.
   void BoundResidualForTalker(bool talker_passing);
   // Raises the residual estimate to at least the room's predicted echo less the filter's echo
   // estimate.
