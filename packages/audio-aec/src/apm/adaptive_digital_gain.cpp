@@ -11,10 +11,10 @@ constexpr float kFramesPerSecond = 100.f;
 constexpr float kCrestFactorDb = 15.f;
 // Speech probability from which a frame moves the speech level estimate.
 constexpr float kConfidentSpeech = 0.9f;
-// The speech level follows confident frames with a time constant of about one second of speech,
-// quicker for the first half second so that a first talker is met soon.
+// The speech level follows confident frames with a time constant of about one second of speech;
+// over the first half second it is their plain average, so that a first talker is met soon and
+// no single frame sets the level.
 constexpr float kLevelRate = 0.01f;
-constexpr float kFirstLevelRate = 0.1f;
 constexpr int kFirstSpeechFrames = 50;
 constexpr float kDigitalSilenceDbfs = -100.f;
 // Frames in a row without far-end-only activity before the near end counts as talking alone.
@@ -28,7 +28,9 @@ constexpr float kAboveResidueDb = 6.f;
 constexpr float kMinSpeechDbfs = -70.f;
 // Confident near-end speech frames (a quarter second) before any gain applies: a burst of echo
 // the canceller briefly let through as near end must not arm a gain that then lifts all the
-// echo after it.
+// echo after it. The gain starts from what their level asks, if that is less than the initial
+// gain: set from the first confident frame alone, a loud first syllable cut the gain for the
+// whole talk, which then climbed back at the limited rate.
 constexpr int kArmingFrames = 25;
 constexpr float kLimiterCeiling = 0.99f;
 constexpr float kLimiterRelease = 0.999f;
@@ -111,15 +113,18 @@ void AdaptiveDigitalGain::Process(std::span<float> frame, bool far_end_only) {
                              level >= residue_dbfs_ + kAboveResidueDb;
   if (near_end && above_residue && speech_probability >= kConfidentSpeech &&
       level >= kMinSpeechDbfs) {
-    const float rate = speech_frames_ < kFirstSpeechFrames ? kFirstLevelRate : kLevelRate;
+    const float rate = speech_frames_ < kFirstSpeechFrames
+                           ? 1.f / static_cast<float>(speech_frames_ + 1)
+                           : kLevelRate;
     // Averaged as power, as loudness goes: the weak ends of voiced sounds must not pull the
     // level of a talker down. The first confident frame replaces the assumed level.
     const float power = std::pow(10.f, level / 10.f);
-    speech_power_ = speech_frames_ > 0 ? speech_power_ + rate * (power - speech_power_) : power;
+    speech_power_ += rate * (power - speech_power_);
     speech_level_dbfs_ = 10.f * std::log10(speech_power_ + 1e-12f);
-    // The first words start from the initial gain, or from less if they need less.
-    if (speech_frames_ == 0) gain_db_ = std::min(gain_db_, TargetGainDb());
-    ++speech_frames_;
+    // Counted only as far as it matters, so that a call of any length cannot overflow it.
+    speech_frames_ = std::min(speech_frames_ + 1, kFirstSpeechFrames);
+    // The talk starts from the initial gain, or from less if it needs less.
+    if (speech_frames_ == kArmingFrames) gain_db_ = std::min(gain_db_, TargetGainDb());
   }
 
   const bool armed = speech_frames_ >= kArmingFrames;

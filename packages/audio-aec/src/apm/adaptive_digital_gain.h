@@ -16,7 +16,8 @@ namespace sonalith::apm {
 // where it would lift the noise above the configured output noise level. The gain moves
 // towards its target at no more than the configured rate, and holds while the caller reports
 // that the far end talks without the near end. No gain applies before a quarter second of
-// confident near-end speech has been heard. A limiter follows it.
+// confident near-end speech has been heard, and the gain starts from what that quarter second's
+// level asks. A limiter follows it.
 class AdaptiveDigitalGain {
  public:
   AdaptiveDigitalGain() { segment_minima_.fill(kNoLevel); }

@@ -260,5 +260,27 @@ TEST(AudioProcessingTest, DigitalGainLiftsAQuietTalkerAsTheTargetAsks) {
   EXPECT_NEAR(voiced_level, -20.0, 3.0);
 }
 
+// The gain a talker starts from is set by the level of the quarter second that arms it, not by
+// its first confident frame: a first syllable that starts 30 dB louder than the talk (a plosive,
+// a laugh) must not cut the gain the rest of the talk needs and leave it to climb back at the
+// limited rate.
+TEST(AudioProcessingTest, DigitalGainStartsFromMoreThanTheFirstFrame) {
+  const size_t n = 4 * 48000, start = 24000, loud = 1440;  // from 0.5 s, 30 ms
+  auto voice = Voice(n, 0.003f);  // about -50 dBFS while voiced
+  auto mic = Noise(n, 0.0001f, 7);
+  for (size_t i = start; i < n; ++i) mic[i] += voice[i - start];
+  auto popped = mic;
+  for (size_t i = 0; i < loud; ++i) popped[start + i] += 30.f * voice[i];
+  auto plain = NodeDefaults();
+  auto out_plain = ProcessAll(*plain, std::vector<float>(n, 0.f), mic);
+  auto with_pop = NodeDefaults();
+  auto out_popped = ProcessAll(*with_pop, std::vector<float>(n, 0.f), popped);
+  const size_t second = 48000;
+  const double lift_plain = Db(out_plain.data() + second, 9600) - Db(mic.data() + second, 9600);
+  const double lift_popped =
+      Db(out_popped.data() + second, 9600) - Db(popped.data() + second, 9600);
+  EXPECT_GT(lift_popped, lift_plain - 4.0) << lift_plain;
+}
+
 }  // namespace
 }  // namespace sonalith::apm
