@@ -67,7 +67,7 @@ constexpr float kResidualAbovePrediction = 2.f;
 constexpr float kResidualAbovePredictionWhileNearend = 1.f;
 // The echo a passing talker is weighed against is what the room returns less what the linear
 // stage removed; at least this share of the room's echo, since a filter adapting to the talker
-// removes some of the talker too (at a tenth, up to 7 dB more of the echo came through).
+// removes some of the talker too (at 0.15, up to 7 dB more of the echo came through).
 constexpr float kLeastEchoLeftWhileTalkerPasses = 0.3f;
 // The steady prediction's block-to-block scatter is smoothed out over about 100 ms (20 blocks);
 // the capture it is weighed against keeps the near end's quicker smoothing, so that a
@@ -304,15 +304,15 @@ void EchoCanceller::BoundResidualByRoom(std::optional<float> most_above_predicti
 
 // While blocks pass the detector's tests as a talker's, before its call as during it, the
 // suppressor weighs them against no more than the echo the room's model predicts less what the
-// linear stage removed of the capture, and the prediction is the lesser of the model's quick
-// and steady ones. The prediction is of the echo in the capture, and the talker is weighed in
-// the linear stage's output: against the whole of it, a talker behind a filter that removes
-// half the echo lost 2-3 dB more than the echo it stood beside asked. In a long room a talker's
-// first syllables stand within the model's learning margin, and a filter still reading
-// converged lets them through: the quick model takes them up as the room's echo, and predicts
-// 3-4 dB above the echo by the time the call comes. Once the talker stops passing, a call's
-// hold weighs against the quick prediction alone: the steady one lags an echo that has risen
-// since, and the hold is mostly echo's time.
+// linear stage removed of the capture, and the prediction is the lesser of the model's quick and
+// steady ones. The prediction is of the echo in the capture, and the talker is weighed in the
+// linear stage's output: against the whole of it, talkers behind filters that remove part of the
+// echo kept up to 1.2 dB less in the rooms measured, and more often fell short of 3 dB of their
+// level. In a long room a talker's first syllables stand within the model's learning margin, and a
+// filter still reading converged lets them through: the quick model takes them up as the room's
+// echo, and predicts 3-4 dB above the echo by the time the call comes. Once the talker stops
+// passing, a call's hold weighs against the quick prediction alone: the steady one lags an echo
+// that has risen since, and the hold is mostly echo's time.
 void EchoCanceller::BoundResidualForTalker(bool talker_passing) {
   if (!RoomLearned()) return;
   for (size_t k = 0; k < kFftBins; ++k) {
