@@ -3,12 +3,31 @@
 // output as the far end paused, and that echo came through the suppression.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "backend_runner.h"
 #include "echo_reduction.h"
 #include "scenario.h"
 
 namespace aec_quality {
 namespace {
+
+struct RoomRun {
+  Scenario scenario;
+  RunOutput run;
+};
+
+// A drawn room, generated and run through a backend; nothing when the room is no longer drawn
+// or the backend cannot be made.
+std::optional<RoomRun> RunDrawnRoom(int drawn_set, const char* name, const char* backend) {
+  const auto room = FindScenario(DrawnScenarios(drawn_set), name);
+  auto canceller = MakeBackend(backend);
+  if (!room || !canceller) return std::nullopt;
+  Scenario s = Generate(*room, kScenarioSeconds);
+  RunOutput run = aec_quality::Run(*canceller, s.far_end, s.mic);
+  return RoomRun{std::move(s), std::move(run)};
+}
 
 TEST(UnmodelledEchoTest, SuppressesTheEchoAUsableFilterDoesNotModel) {
   if (!RecordedSpeechAvailable()) GTEST_SKIP() << "the speech recordings are not installed";
@@ -22,13 +41,10 @@ TEST(UnmodelledEchoTest, SuppressesTheEchoAUsableFilterDoesNotModel) {
       {1, "draw1_1_rt056_d093", "reference-default", 40.0},
   };
   for (const Room& r : rooms) {
-    const auto room = FindScenario(DrawnScenarios(r.drawn_set), r.name);
-    ASSERT_TRUE(room.has_value()) << r.name << " is no longer among the drawn rooms";
-    const Scenario s = Generate(*room, kScenarioSeconds);
-    auto canceller = MakeBackend(r.backend);
-    ASSERT_NE(canceller, nullptr);
-    const RunOutput run = aec_quality::Run(*canceller, s.far_end, s.mic);
-    EXPECT_GT(Erle(s, run.output, 3 * kRateHz, s.mic.size()), r.min_reduction_db)
+    const auto played = RunDrawnRoom(r.drawn_set, r.name, r.backend);
+    ASSERT_TRUE(played.has_value()) << r.name << " is no longer among the drawn rooms";
+    const Scenario& s = played->scenario;
+    EXPECT_GT(Erle(s, played->run.output, 3 * kRateHz, s.mic.size()), r.min_reduction_db)
         << r.name << " " << r.backend;
   }
 }
@@ -39,15 +55,12 @@ TEST(UnmodelledEchoTest, SuppressesTheEchoAUsableFilterDoesNotModel) {
 // talk kept 14.9 dB of echo reduction, against 27 over the whole room.
 TEST(UnmodelledEchoTest, SuppressesTheEchoAfterATalkerStops) {
   if (!RecordedSpeechAvailable()) GTEST_SKIP() << "the speech recordings are not installed";
-  const auto room = FindScenario(DrawnScenarios(4), "draw4_9_rt059_d072_dtalk");
-  ASSERT_TRUE(room.has_value()) << "the room is no longer among the drawn ones";
-  ASSERT_EQ(room->double_talk_to_s, 9.f);
-  const Scenario s = Generate(*room, kScenarioSeconds);
-  auto canceller = MakeBackend("standalone");
-  ASSERT_NE(canceller, nullptr);
-  const RunOutput run = aec_quality::Run(*canceller, s.far_end, s.mic);
-  EXPECT_GT(Erle(s, run.output, 9 * kRateHz, 9 * kRateHz + kRateHz / 2), 18.5);
-  EXPECT_GT(Erle(s, run.output, 3 * kRateHz, s.mic.size()), 30.0);
+  const auto played = RunDrawnRoom(4, "draw4_9_rt059_d072_dtalk", "standalone");
+  ASSERT_TRUE(played.has_value()) << "the room is no longer among the drawn ones";
+  const Scenario& s = played->scenario;
+  ASSERT_EQ(s.details.double_talk_to_s, 9.f);
+  EXPECT_GT(Erle(s, played->run.output, 9 * kRateHz, 9 * kRateHz + kRateHz / 2), 18.5);
+  EXPECT_GT(Erle(s, played->run.output, 3 * kRateHz, s.mic.size()), 30.0);
 }
 
 }  // namespace

@@ -80,6 +80,12 @@ Played Step(RoomPowerModel& model, PowerRoom& room, float render, size_t delay_b
   return {predicted[kFftBins / 2], steady[kFftBins / 2], echo};
 }
 
+// Reorders v.
+float Median(std::vector<float>& v) {
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
 // How the predictions of blocks with audible echo compare with it, in dB.
 struct Errors {
   float median_db;          // of the absolute error
@@ -99,11 +105,7 @@ Errors Measure(RoomPowerModel& model, PowerRoom& room, BurstyRender& render, siz
     steady_errors.push_back(std::fabs(10.f * std::log10(p.steady / p.echo)));
     shortfall = std::max(shortfall, -db);
   }
-  const auto median = [](std::vector<float>& v) {
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-  };
-  return {median(errors), shortfall, median(steady_errors)};
+  return {Median(errors), shortfall, Median(steady_errors)};
 }
 
 RoomPowerModel LearnedRoom(PowerRoom& room, BurstyRender& render, size_t delay_blocks) {
@@ -188,11 +190,7 @@ Bias MedianBias(RoomPowerModel& model, PowerRoom& room, BurstyRender& render, in
     quick.push_back(10.f * std::log10(p.predicted / p.echo));
     steady.push_back(10.f * std::log10(p.steady / p.echo));
   }
-  const auto median = [](std::vector<float>& v) {
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-  };
-  return {median(quick), median(steady)};
+  return {Median(quick), Median(steady)};
 }
 
 // Half a second of a talker as loud as the echo, learned as echo (nothing yet tells it apart),
