@@ -314,14 +314,16 @@ void EchoCanceller::BoundResidualByRoom(std::optional<float> most_above_predicti
 // passing, a call's hold weighs against the quick prediction alone: the steady one lags an echo
 // that has risen since, and the hold is mostly echo's time.
 void EchoCanceller::BoundResidualForTalker(bool talker_passing) {
+  if (!talker_passing) {
+    BoundResidualByRoom(kResidualAbovePredictionWhileNearend, false);
+    return;
+  }
   if (!RoomLearned()) return;
   for (size_t k = 0; k < kFftBins; ++k) {
-    float bound = kResidualAbovePredictionWhileNearend * predicted_echo_[k];
-    if (talker_passing) {
-      const float predicted = std::min(predicted_echo_[k], steady_echo_[k]);
-      const float removed = std::max(0.f, capture_smoothed_[k] - nearend_[k]);
-      bound = std::max(predicted - removed, kLeastEchoLeftWhileTalkerPasses * predicted);
-    }
+    const float predicted = std::min(predicted_echo_[k], steady_echo_[k]);
+    const float removed = std::max(0.f, capture_smoothed_[k] - nearend_[k]);
+    // No higher than the quick prediction that bounds the hold, since it starts from the lesser.
+    const float bound = std::max(predicted - removed, kLeastEchoLeftWhileTalkerPasses * predicted);
     residual_[k] = std::min(residual_[k], bound);
   }
 }

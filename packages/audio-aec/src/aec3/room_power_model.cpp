@@ -53,19 +53,21 @@ void RoomPowerModel::Predict(const Spectrum& newest_render_power, size_t delay_b
   }
   const std::array<float, kBands>& leaving = Past(first_tap_ + kDirectTaps);
   for (size_t b = 0; b < kBands; ++b) tail_[b] = decay * tail_[b] + leaving[b];
-  prediction_.fill(0.f);
-  for (size_t j = 0; j < kWeights; ++j) {
-    for (size_t b = 0; b < kBands; ++b) prediction_[b] += weights_[b][j] * Input(j, b);
-  }
+  Weigh(weights_, prediction_);
   Spread(prediction_, echo_power);
 }
 
 void RoomPowerModel::PredictSteady(Spectrum& echo_power) const {
-  std::array<float, kBands> prediction{};
-  for (size_t j = 0; j < kWeights; ++j) {
-    for (size_t b = 0; b < kBands; ++b) prediction[b] += steady_weights_[b][j] * Input(j, b);
-  }
+  std::array<float, kBands> prediction;
+  Weigh(steady_weights_, prediction);
   Spread(prediction, echo_power);
+}
+
+void RoomPowerModel::Weigh(const Weights& weights, std::array<float, kBands>& band_power) const {
+  band_power.fill(0.f);
+  for (size_t j = 0; j < kWeights; ++j) {
+    for (size_t b = 0; b < kBands; ++b) band_power[b] += weights[b][j] * Input(j, b);
+  }
 }
 
 void RoomPowerModel::Spread(const std::array<float, kBands>& band_power,

@@ -55,9 +55,12 @@ class RoomPowerModel {
   size_t first_tap_ = 0;  // blocks back from the newest render
   // The render that has left the direct taps, decaying at the room's rate.
   std::array<float, kBands> tail_{};
-  std::array<std::array<float, kWeights>, kBands> weights_{};
-  std::array<std::array<float, kWeights>, kBands> steady_weights_{};
+  using Weights = std::array<std::array<float, kWeights>, kBands>;
+  Weights weights_{};
+  Weights steady_weights_{};
   std::array<float, kBands> prediction_{};
+  // The echo power per band that weights give for the render now held.
+  void Weigh(const Weights& weights, std::array<float, kBands>& band_power) const;
   // Spreads a prediction per band over the bins by the render's shape.
   void Spread(const std::array<float, kBands>& band_power, Spectrum& echo_power) const;
 

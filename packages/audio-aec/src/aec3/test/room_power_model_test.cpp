@@ -93,18 +93,36 @@ struct Errors {
   float steady_median_db;   // of the steady prediction's absolute error
 };
 
+// How far the quick and the steady predictions stand above the echo, in dB, on each block with
+// audible echo, learning if asked from captures that hold the echo times capture_gain.
+struct AboveEcho {
+  std::vector<float> quick_db, steady_db;
+};
+
+AboveEcho PlayAudible(RoomPowerModel& model, PowerRoom& room, BurstyRender& render,
+                      size_t delay_blocks, int blocks, bool learn = false,
+                      float capture_gain = 1.f) {
+  AboveEcho above;
+  for (int b = 0; b < blocks; ++b) {
+    const Played p = Step(model, room, render.Next(), delay_blocks, learn, capture_gain);
+    if (p.echo < 1e5f) continue;
+    above.quick_db.push_back(10.f * std::log10(p.predicted / p.echo));
+    above.steady_db.push_back(10.f * std::log10(p.steady / p.echo));
+  }
+  return above;
+}
+
+std::vector<float> Absolute(std::vector<float> v) {
+  for (float& x : v) x = std::fabs(x);
+  return v;
+}
+
 Errors Measure(RoomPowerModel& model, PowerRoom& room, BurstyRender& render, size_t delay_blocks,
                int blocks) {
-  std::vector<float> errors, steady_errors;
-  float shortfall = 0.f;
-  for (int b = 0; b < blocks; ++b) {
-    const Played p = Step(model, room, render.Next(), delay_blocks, false);
-    if (p.echo < 1e5f) continue;
-    const float db = 10.f * std::log10(p.predicted / p.echo);
-    errors.push_back(std::fabs(db));
-    steady_errors.push_back(std::fabs(10.f * std::log10(p.steady / p.echo)));
-    shortfall = std::max(shortfall, -db);
-  }
+  AboveEcho above = PlayAudible(model, room, render, delay_blocks, blocks);
+  std::vector<float> errors = Absolute(above.quick_db), steady_errors = Absolute(above.steady_db);
+  const float shortfall =
+      -std::min(0.f, *std::min_element(above.quick_db.begin(), above.quick_db.end()));
   return {Median(errors), shortfall, Median(steady_errors)};
 }
 
@@ -179,18 +197,11 @@ struct Bias {
   float steady_db;
 };
 
-// The median of how far the quick and the steady predictions stand above the echo, over blocks
-// with audible echo, learning if asked from captures that hold the echo times capture_gain.
+// The median of how far the quick and the steady predictions stand above the echo.
 Bias MedianBias(RoomPowerModel& model, PowerRoom& room, BurstyRender& render, int blocks,
                 bool learn, float capture_gain) {
-  std::vector<float> quick, steady;
-  for (int b = 0; b < blocks; ++b) {
-    const Played p = Step(model, room, render.Next(), kRoomDelay, learn, capture_gain);
-    if (p.echo < 1e5f) continue;
-    quick.push_back(10.f * std::log10(p.predicted / p.echo));
-    steady.push_back(10.f * std::log10(p.steady / p.echo));
-  }
-  return {Median(quick), Median(steady)};
+  AboveEcho above = PlayAudible(model, room, render, kRoomDelay, blocks, learn, capture_gain);
+  return {Median(above.quick_db), Median(above.steady_db)};
 }
 
 // Half a second of a talker as loud as the echo, learned as echo (nothing yet tells it apart),
