@@ -73,6 +73,15 @@ constexpr float kLeastEchoLeftWhileTalkerPasses = 0.3f;
 // the capture it is weighed against keeps the near end's quicker smoothing, so that a
 // syllable's onset shows at once.
 constexpr float kSteadyEchoSmoothing = 0.05f;
+// The linear filter is copied as a model of the echo path only once no call and no talker
+// counting towards one has been seen for this long: a talk's first syllables pass before the
+// detector counts them, and the filter adapts to them.
+constexpr int kBlocksWithoutCallBeforeCopy = 32;
+// A talker in a call's hold stands clearly above the room's steady echo, which the echo in the
+// far end's pauses, where the copied filter explains little of it, seldom reaches.
+constexpr float kTalkerAboveSteadyEcho = 2.f;
+// ... and above the noise.
+constexpr float kTalkerAboveNoise = 4.f;
 // The share of the capture the output keeps follows over about 50 ms.
 constexpr float kKeptSmoothing = 0.2f;
 // Render counts as heard for the longest delay plus the reverberation of a live room after it
@@ -126,6 +135,7 @@ EchoCanceller::EchoCanceller(const Params& params)
       erle_(config_),
       residual_echo_(config_),
       nearend_detector_(config_),
+      echo_path_snapshot_(num_partitions_),
       suppression_gain_(config_),
       comfort_noise_(config_.comfort_noise.noise_floor_dbfs) {
   measured_decay_ = residual_echo_.tail_decay();
@@ -222,6 +232,7 @@ void EchoCanceller::Realign(int current_blocks, int target_blocks) {
   const int hold_blocks = nearend_detector_.is_nearend_state() ? 0 : kConfirmBlocks;
   subtractor_.ShiftForDelayChange(target_blocks - current_blocks, hold_blocks,
                                   residual_echo_.tail_decay());
+  echo_path_snapshot_.ShiftForDelayChange(target_blocks - current_blocks);
 }
 
 // The echo power of the partitions after the peak falls as the room's reverberation does:
@@ -355,6 +366,12 @@ bool EchoCanceller::CaptureWithinSteadyEcho() const {
   return RoomLearned() && SpeechBandSum(capture_smoothed_) <= steady_band_echo_smoothed_;
 }
 
+bool EchoCanceller::TalkerBeyondEchoPath() const {
+  return RoomLearned() && echo_path_snapshot_.LeavesMoreThanEcho() &&
+         SpeechBandSum(capture_smoothed_) > kTalkerAboveSteadyEcho * steady_band_echo_smoothed_ &&
+         SpeechBandSum(nearend_) > kTalkerAboveNoise * SpeechBandSum(noise_.noise());
+}
+
 void EchoCanceller::LearnRoom(bool render_active, bool filter_explains, bool nearend) {
   if (!render_active || nearend) return;
   const float capture = SpeechBandSum(capture_power_);
@@ -470,7 +487,21 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
                            RoomLearned() ? predicted_echo_smoothed_ : kNothingPredicted,
                            delay_estimator_.path_in_doubt());
   const bool nearend_now = nearend_detector_.is_nearend_state();
-  const bool talker_passing = nearend_detector_.talker_passing();
+  blocks_without_call_ = nearend_now || nearend_detector_.talker_passing()
+                             ? 0
+                             : std::min(blocks_without_call_ + 1, kBlocksWithoutCallBeforeCopy);
+  echo_path_snapshot_.Update(
+      render_buffer_, capture, linear_.error.data(), subtractor_.better_filter(),
+      1.f - subtractor_.error_share(),
+      blocks_without_call_ >= kBlocksWithoutCallBeforeCopy && linear_usable && render_active,
+      fft_);
+  // A talker at the echo's level in a long room passes the detector's tests on some blocks
+  // only, and between them the hold used to weigh the talker against the whole echo. The filter
+  // copied before the talk tells the two apart: while it explains far less of the capture than
+  // of the echo it was copied on, the talker counts as passing; once the talk ends it explains
+  // the echo again within a couple of blocks, and the hold bounds the echo as before.
+  const bool talker_passing = nearend_detector_.talker_passing() ||
+                              (nearend_now && TalkerBeyondEchoPath());
   // A call's hold outlasts its talker. Once the talker stops passing the detector's tests and
   // the capture falls to the echo the room steadily returns, the block is echo's: the filter,
   // adapted to the talker, models little of the echo now, while its residual estimate, scaled

@@ -10,6 +10,7 @@
 #include "comfort_noise_generator.h"
 #include "dominant_nearend_detector.h"
 #include "echo_canceller3_config.h"
+#include "echo_path_snapshot.h"
 #include "erle_estimator.h"
 #include "free_decay_estimator.h"
 #include "noise_estimator.h"
@@ -97,6 +98,8 @@ class EchoCanceller {
   void FollowSteadyEcho();
   // The capture stands no higher than the echo the room's steady prediction gives.
   bool CaptureWithinSteadyEcho() const;
+  // In a call's hold, the capture still holds a talker the detector no longer counts.
+  bool TalkerBeyondEchoPath() const;
   // The room's model has learned from its first second of far end.
   bool RoomLearned() const;
   bool TalkerBeforeDetection() const;
@@ -122,6 +125,7 @@ class EchoCanceller {
   // the capture against, and what bounds the residual estimate.
   RoomPowerModel room_model_;
   DominantNearendDetector nearend_detector_;
+  EchoPathSnapshot echo_path_snapshot_;
   SuppressionGain suppression_gain_;
   ComfortNoiseGenerator comfort_noise_;
   OverlapAddSynthesis synthesis_;
@@ -129,6 +133,7 @@ class EchoCanceller {
   int render_hangover_blocks_ = 0;
   bool linear_converged_ = false;
   bool was_nearend_ = false;
+  int blocks_without_call_ = 0;  // neither a call nor a talker counting towards one
   int blocks_since_converged_ = 0;
   int blocks_since_nearend_ = 1 << 20;  // no near end yet
   // Output energy over capture energy, averaged over a few frames.
