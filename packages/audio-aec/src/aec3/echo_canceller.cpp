@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
+#include "block_energy.h"
 #include "full_scale_sample.h"
 #include "partition_profile.h"
 #include "speech_band.h"
@@ -97,7 +97,7 @@ size_t PartitionsFor(size_t config_blocks) {
 float Sum(const Spectrum& power) { return std::accumulate(power.begin(), power.end(), 0.f); }
 
 float MeanSquare(const float* x, size_t n) {
-  return std::inner_product(x, x + n, x, 0.f) / static_cast<float>(n);
+  return Energy(x, n) / static_cast<float>(n);
 }
 
 }  // namespace

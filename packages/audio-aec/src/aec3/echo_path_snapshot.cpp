@@ -1,6 +1,6 @@
 #include "echo_path_snapshot.h"
 
-#include <numeric>
+#include "block_energy.h"
 
 namespace sonalith::aec3 {
 namespace {
@@ -20,8 +20,6 @@ constexpr float kTalkerShareDrop = 0.5f;
 // The copy's reading follows the capture within two blocks: the talk's end must show at once.
 constexpr float kCopySmoothing = 0.5f;
 constexpr float kLiveSmoothing = 0.3f;
-
-float Energy(const float* x, size_t n) { return std::inner_product(x, x + n, x, 0.f); }
 
 }  // namespace
 

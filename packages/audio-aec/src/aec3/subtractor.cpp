@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+
+#include "block_energy.h"
 
 namespace sonalith::aec3 {
 namespace {
@@ -12,10 +13,6 @@ namespace {
 float ScaleGate(float gate, size_t config_blocks, size_t num_partitions) {
   return gate * static_cast<float>(kFftSize * num_partitions) /
          (2.f * kConfigBlockSamplesAt16k * static_cast<float>(config_blocks));
-}
-
-float Energy(const std::array<float, kBlockSize>& x) {
-  return std::inner_product(x.begin(), x.end(), x.begin(), 0.f);
 }
 
 // Blocks in a row that one filter must beat the other before it is copied over.
@@ -103,9 +100,9 @@ void Subtractor::Process(const AlignedRenderBuffer& render, const float* capture
   Predict(refined_, render, capture, refined_error_, refined_spectrum_, fft);
   Predict(coarse_, render, capture, coarse_error_, coarse_spectrum_, fft);
 
-  const float capture_energy = std::inner_product(capture, capture + kBlockSize, capture, 0.f);
-  const float refined_energy = Energy(refined_error_);
-  const float coarse_energy = Energy(coarse_error_);
+  const float capture_energy = Energy(capture, kBlockSize);
+  const float refined_energy = Energy(refined_error_.data(), kBlockSize);
+  const float coarse_energy = Energy(coarse_error_.data(), kBlockSize);
   const bool diverged = refined_energy > 2.f * capture_energy + 1.f;
 
   if (render_active) {

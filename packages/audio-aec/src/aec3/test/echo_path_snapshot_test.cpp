@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@ namespace {
 
 constexpr size_t kPartitions = 4;
 
-// Render through a room whose path the filter spans (`within`) and a room that rings on past the
-// filter's end, which the filter models only in part; and a talker in the capture when asked.
+// Render through a room whose path the filter spans, or one that also rings on past the filter's
+// end, which the filter then models only in part; and a talker in the capture when asked.
 struct SnapshotRig {
   explicit SnapshotRig(float beyond_filter)
       : buffer(kPartitions, 0), subtractor(config, kPartitions), snapshot(kPartitions) {
