@@ -24,6 +24,10 @@ TEST(DelayJumpTest, KeepsTheEchoSuppressedWhileTheNewDelayIsFound) {
       // The echo starts 77 ms late, just before a lag range boundary: the first estimate reads
       // the next range's first lag, 24 ms late. Left there, it never followed the move.
       {6, "draw6_9_rt052_d077"},
+      // Echo alone, but read as a talker's on single syllables after the move: for half a
+      // second after such a call, a talker coming back is weighed with the call's thresholds.
+      // The new path's echo must not pass for one: it kept 15.6 dB in the 2 s after the move.
+      {2, "draw2_2_rt043_d152"},
   };
   for (const Room& r : rooms) {
     auto room = FindScenario(DrawnScenarios(r.drawn_set), r.name);

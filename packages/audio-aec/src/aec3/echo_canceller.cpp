@@ -82,6 +82,15 @@ constexpr int kBlocksWithoutCallBeforeCopy = 32;
 constexpr float kTalkerAboveSteadyEcho = 2.f;
 // ... and above the noise.
 constexpr float kTalkerAboveNoise = 4.f;
+// A talk's phrases come within half a second of each other: for this long after a call, a
+// talker returning before the detector calls again is weighed with the call's thresholds ...
+constexpr int kTalkerReturnsAfterCallBlocks = 100;
+// ... where the capture has also stood 3 dB above the room's steady echo over the last 150 ms
+// (30 blocks). After the echo path moves, while the filter copy and the room's model still
+// follow the old one, echo at the new delay passes their tests on single syllables, but seldom
+// keeps the capture that far above what the room returns for that long.
+constexpr float kSustainedSmoothing = 0.033f;
+constexpr float kSustainedAboveSteadyEcho = 2.f;
 // The share of the capture the output keeps follows over about 50 ms.
 constexpr float kKeptSmoothing = 0.2f;
 // Render counts as heard for the longest delay plus the reverberation of a live room after it
@@ -372,6 +381,24 @@ bool EchoCanceller::TalkerBeyondEchoPath() const {
          SpeechBandSum(nearend_) > kTalkerAboveNoise * SpeechBandSum(noise_.noise());
 }
 
+void EchoCanceller::FollowTalkerReturns(bool nearend_now) {
+  blocks_since_call_ =
+      nearend_now ? 0 : std::min(blocks_since_call_ + 1, kTalkerReturnsAfterCallBlocks + 1);
+  const float capture = SpeechBandSum(capture_power_) - SpeechBandSum(noise_.noise());
+  sustained_capture_ += kSustainedSmoothing * (capture - sustained_capture_);
+  sustained_steady_echo_ +=
+      kSustainedSmoothing * (SpeechBandSum(steady_echo_) - sustained_steady_echo_);
+}
+
+// Between a talk's calls the detector counts a dozen blocks towards the next one. Weighed as
+// echo's, with the suppressor's stricter thresholds, a talker standing a few dB above the echo
+// lost 20-30 dB on them.
+bool EchoCanceller::TalkerReturnsAfterCall() const {
+  return blocks_since_call_ <= kTalkerReturnsAfterCallBlocks &&
+         nearend_detector_.talker_passing() && TalkerBeyondEchoPath() &&
+         sustained_capture_ > kSustainedAboveSteadyEcho * sustained_steady_echo_;
+}
+
 void EchoCanceller::LearnRoom(bool render_active, bool filter_explains, bool nearend) {
   if (!render_active || nearend) return;
   const float capture = SpeechBandSum(capture_power_);
@@ -515,7 +542,9 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
     if (in_call) BoundResidualForTalker(talker_passing);
     if (linear_usable && (!in_call || echo_alone_in_hold)) FloorResidualByUnmodelledEcho();
   }
-  suppression_gain_.Compute(nearend_, residual_, noise_.noise(), nearend_now, gain_);
+  FollowTalkerReturns(nearend_now);
+  const bool nearend_thresholds = nearend_now || TalkerReturnsAfterCall();
+  suppression_gain_.Compute(nearend_, residual_, noise_.noise(), nearend_thresholds, gain_);
 
   synthesis_.Analyze(linear_.error.data(), fft_, output_spectrum_);
   for (size_t k = 0; k < kFftBins; ++k) output_spectrum_[k] *= gain_[k];

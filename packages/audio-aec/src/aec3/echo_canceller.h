@@ -98,8 +98,16 @@ class EchoCanceller {
   void FollowSteadyEcho();
   // The capture stands no higher than the echo the room's steady prediction gives.
   bool CaptureWithinSteadyEcho() const;
-  // In a call's hold, the capture still holds a talker the detector no longer counts.
+  // The filter copy and the steady echo both read a talker in the capture, which the detector
+  // may not count (yet, or any more).
   bool TalkerBeyondEchoPath() const;
+  // Counts the blocks since the last call and follows the capture and the steady echo over a
+  // few syllables.
+  void FollowTalkerReturns(bool nearend_now);
+  // Shortly after a call, the talker is back: the detector counts towards the next call, the
+  // copy and the steady echo read a talker, and the capture has stood above the steady echo
+  // for a while.
+  bool TalkerReturnsAfterCall() const;
   // The room's model has learned from its first second of far end.
   bool RoomLearned() const;
   bool TalkerBeforeDetection() const;
@@ -134,6 +142,7 @@ class EchoCanceller {
   bool linear_converged_ = false;
   bool was_nearend_ = false;
   int blocks_without_call_ = 0;  // neither a call nor a talker counting towards one
+  int blocks_since_call_ = 1 << 20;  // no call yet
   int blocks_since_converged_ = 0;
   int blocks_since_nearend_ = 1 << 20;  // no near end yet
   // Output energy over capture energy, averaged over a few frames.
@@ -163,6 +172,9 @@ class EchoCanceller {
   // The speech band's echo as the lesser of the quick and steady predictions gives it, smoothed
   // over about 100 ms.
   float steady_band_echo_smoothed_ = 0.f;
+  // The speech band's capture above the noise, and its steady echo, over about 150 ms.
+  float sustained_capture_ = 0.f;
+  float sustained_steady_echo_ = 0.f;
   Spectrum residual_{};
   Spectrum tail_{};
   Spectrum gain_{};
