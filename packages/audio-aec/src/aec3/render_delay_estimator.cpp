@@ -77,6 +77,12 @@ constexpr float kOutexplainedBy = 0.3f;
 // The first 10 ms of the locked echo (decimated samples): a filter reaching into them holds the
 // locked echo as much as the one holding its onset.
 constexpr float kLockedEchoSpan = 32.f;
+// A doubt that lasts this many updates more (about 350 ms of render) is a moved echo path. With
+// a far end of voiced speech the filter holding the new echo reads its onset a few milliseconds
+// apart from one update to the next, and the other ranges explain part of the echo through the
+// render's repetitions: half a second of one onset winning in a row seldom comes. An onset that
+// range reads itself, away from the locked one, then needs no more proof than a first estimate.
+constexpr int kLastingDoubtUpdates = 70;
 // Updates (about a second of render) after a change of the estimate during which a
 // correction needs no more proof than a first estimate.
 constexpr int kSettlingUpdates = 200;
@@ -139,6 +145,7 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   lost_updates_ = delay_samples_ && LockedEchoShare() <= 0.f ? lost_updates_ + 1 : 0;
   FollowLockedRange();
   CountOutexplained(best);
+  doubt_updates_ = path_in_doubt() ? doubt_updates_ + 1 : 0;
   float runner_up = 0.f;
   for (size_t f = 0; f < kNumFilters; ++f) {
     // Neighbours share the echo: the one before holds the onset in the lags where they overlap,
@@ -189,7 +196,8 @@ void RenderDelayEstimator::Update(const float* render_block, const float* captur
   // The onset the locked lag range has moved to needs no more proof than a first estimate.
   const bool moved_there = moved_updates_ >= kMovedUpdates &&
                            std::fabs(lag - moved_onset_) <= kSameCandidate;
-  const int needed = !delay_samples_ || lost_updates_ >= kLostUpdates || settling || moved_there
+  const int needed = !delay_samples_ || lost_updates_ >= kLostUpdates || settling ||
+                             moved_there || ShownByLastingDoubt(best)
                          ? first_needed
                          : kRevisionRepeats * config_.delay_selection_thresholds.converged;
   if (repeats_ < needed) return;
@@ -339,9 +347,23 @@ void RenderDelayEstimator::CountOutexplained(size_t best) {
     outexplained_ = 0;
   } else if (Explained(best) >= kMinExplainedShare &&
              Explained(best) >= locked + kOutexplainedBy) {
+    if (outexplained_ + 1 == kOutexplainedUpdates) doubting_range_ = best;
     outexplained_ = std::min(outexplained_ + 1, kOutexplainedUpdates);
   }
   // In between (nobody explains much, as in a pause or double talk) the count is kept.
+}
+
+// Once the path has stayed in doubt, the doubting range or a neighbour holds the moved echo.
+// The onset must lie in the doubting range's own lags, before their last 15 ms: one read from
+// another range through the render's repetitions, at a range's first lag (the tail of an echo
+// starting before it) or at its very end (a repetition of the tail) is not where the echo went.
+// A candidate near the locked onset is a correction, which keeps its proof.
+bool RenderDelayEstimator::ShownByLastingDoubt(size_t best) const {
+  return delay_samples_ && doubt_updates_ >= kLastingDoubtUpdates &&
+         best + 1 >= doubting_range_ && best <= doubting_range_ + 1 &&
+         candidate_ >= FirstLag(doubting_range_) &&
+         candidate_ <= EndLag(doubting_range_) - kRangeEndSpan &&
+         !RangeStartingAt(candidate_) && std::fabs(candidate_ - LockedLag()) > kSettlingRange;
 }
 
 }  // namespace sonalith::aec3

@@ -18,8 +18,10 @@ namespace sonalith::aec3 {
 // so it holds in reverberant rooms, and it cannot lock before the echo has arrived (nothing
 // explains the capture then). A locked estimate is revised when another lag keeps winning for
 // long enough, which follows a delay jump, and sooner when the lag range holding it shows the
-// echo's start moved within its span. An echo starting just before a range boundary is read at
-// its start, in the range before, once an estimate stands.
+// echo's start moved within its span, or when another range has kept explaining clearly more
+// for a while (the onset a voiced far end lets it read wanders too much to win long in a row).
+// An echo starting just before a range boundary is read at its start, in the range before, once
+// an estimate stands.
 class RenderDelayEstimator {
  public:
   explicit RenderDelayEstimator(const EchoCanceller3Config& config);
@@ -66,6 +68,8 @@ class RenderDelayEstimator {
   float LockedEchoShare() const;
   // Counts the updates in which a filter away from the locked lag explains clearly more.
   void CountOutexplained(size_t best);
+  // Whether the candidate, read by filter best, is where a lasting doubt says the echo went.
+  bool ShownByLastingDoubt(size_t best) const;
   // What the lag range holding the locked onset shows of it in the latest update.
   enum class LockedRangeReading { kAtLock, kMoved, kUnclear };
   LockedRangeReading ReadLockedRange();
@@ -90,6 +94,8 @@ class RenderDelayEstimator {
   int repeats_ = 0;
   int lost_updates_ = 0;  // updates in a row in which the locked echo's filters explained nothing
   int outexplained_ = 0;  // updates, on balance, in which another lag range explained more
+  int doubt_updates_ = 0;  // updates in a row with the path in doubt
+  size_t doubting_range_ = 0;  // the lag range whose lead put the path in doubt
   int moved_updates_ = 0;  // updates in which the locked lag range showed its onset moved
   float moved_onset_ = -1.f;  // where it showed it, in decimated samples
   float locked_tap_power_ = 0.f;  // the power of the taps at the locked onset, followed
