@@ -3,10 +3,11 @@
 // the next call, a talker weighed as echo lost 20-30 dB.
 #include <gtest/gtest.h>
 
-#include "backend_runner.h"
+#include <vector>
+
+#include "drawn_room.h"
 #include "echo_reduction.h"
 #include "near_end_quality.h"
-#include "scenario.h"
 
 namespace aec_quality {
 namespace {
@@ -26,17 +27,14 @@ TEST(TalkerBetweenCallsTest, KeepsTheTalkerBetweenTheDetectorsCalls) {
       {1, "draw1_4_rt047_d310_dtalk", "reference-default", -1.9},
   };
   for (const Room& r : rooms) {
-    const auto room = FindScenario(DrawnScenarios(r.drawn_set), r.name);
-    ASSERT_TRUE(room.has_value()) << r.name << " is no longer among the drawn rooms";
-    const Scenario s = Generate(*room, kScenarioSeconds);
-    auto canceller = MakeBackend(r.backend);
-    ASSERT_NE(canceller, nullptr);
-    const RunOutput run = aec_quality::Run(*canceller, s.far_end, s.mic);
-    EXPECT_GT(NearEnd(s, NearEndAsPassed(s, r.backend), run.output).level_change_db,
-              r.min_level_db)
+    const auto played = RunDrawnRoom(r.drawn_set, r.name, r.backend);
+    ASSERT_TRUE(played.has_value()) << r.name << " is no longer among the drawn rooms";
+    const Scenario& s = played->scenario;
+    const std::vector<float>& out = played->run.output;
+    EXPECT_GT(NearEnd(s, NearEndAsPassed(s, r.backend), out).level_change_db, r.min_level_db)
         << r.name << " " << r.backend;
     // ... and the echo is suppressed as before.
-    EXPECT_GT(Erle(s, run.output, 3 * kRateHz, s.mic.size()), 25.0) << r.name << " " << r.backend;
+    EXPECT_GT(Erle(s, out, 3 * kRateHz, s.mic.size()), 25.0) << r.name << " " << r.backend;
   }
 }
 

@@ -3,31 +3,11 @@
 // output as the far end paused, and that echo came through the suppression.
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <utility>
-
-#include "backend_runner.h"
+#include "drawn_room.h"
 #include "echo_reduction.h"
-#include "scenario.h"
 
 namespace aec_quality {
 namespace {
-
-struct RoomRun {
-  Scenario scenario;
-  RunOutput run;
-};
-
-// A drawn room, generated and run through a backend; nothing when the room is no longer drawn
-// or the backend cannot be made.
-std::optional<RoomRun> RunDrawnRoom(int drawn_set, const char* name, const char* backend) {
-  const auto room = FindScenario(DrawnScenarios(drawn_set), name);
-  auto canceller = MakeBackend(backend);
-  if (!room || !canceller) return std::nullopt;
-  Scenario s = Generate(*room, kScenarioSeconds);
-  RunOutput run = aec_quality::Run(*canceller, s.far_end, s.mic);
-  return RoomRun{std::move(s), std::move(run)};
-}
 
 TEST(UnmodelledEchoTest, SuppressesTheEchoAUsableFilterDoesNotModel) {
   if (!RecordedSpeechAvailable()) GTEST_SKIP() << "the speech recordings are not installed";
