@@ -381,9 +381,7 @@ bool EchoCanceller::TalkerBeyondEchoPath() const {
          SpeechBandSum(nearend_) > kTalkerAboveNoise * SpeechBandSum(noise_.noise());
 }
 
-void EchoCanceller::FollowTalkerReturns(bool nearend_now) {
-  blocks_since_call_ =
-      nearend_now ? 0 : std::min(blocks_since_call_ + 1, kTalkerReturnsAfterCallBlocks + 1);
+void EchoCanceller::FollowSustainedLevels() {
   const float capture = SpeechBandSum(capture_power_) - SpeechBandSum(noise_.noise());
   sustained_capture_ += kSustainedSmoothing * (capture - sustained_capture_);
   sustained_steady_echo_ +=
@@ -442,9 +440,9 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   if (render_active) ConfirmAlignment();
 
   // capture still holds the block before echo removal here.
-  const float capture_power = MeanSquare(capture, kBlockSize);
-  const bool linear_converged =
-      MeanSquare(linear_.error.data(), kBlockSize) < kConvergedErrorShare * capture_power;
+  const float capture_power = linear_.capture_energy / static_cast<float>(kBlockSize);
+  const bool linear_converged = linear_.error_energy / static_cast<float>(kBlockSize) <
+                                kConvergedErrorShare * capture_power;
   // The detector's decision from the block before, as for the delay estimate.
   erle_.Update(render_buffer_.newest_power(), capture_power_, linear_.error_power, render_active,
                linear_converged, nearend_detector_.is_nearend_state());
@@ -517,8 +515,11 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
   blocks_without_call_ = nearend_now || nearend_detector_.talker_passing()
                              ? 0
                              : std::min(blocks_without_call_ + 1, kBlocksWithoutCallBeforeCopy);
+  blocks_since_call_ =
+      nearend_now ? 0 : std::min(blocks_since_call_ + 1, kTalkerReturnsAfterCallBlocks + 1);
   echo_path_snapshot_.Update(
-      render_buffer_, capture, linear_.error.data(), subtractor_.better_filter(),
+      render_buffer_, capture, linear_.capture_energy, linear_.error_energy,
+      subtractor_.better_filter(),
       1.f - subtractor_.error_share(),
       blocks_without_call_ >= kBlocksWithoutCallBeforeCopy && linear_usable && render_active,
       fft_);
@@ -542,7 +543,7 @@ void EchoCanceller::ProcessBlock(const float* render, const float* render_filter
     if (in_call) BoundResidualForTalker(talker_passing);
     if (linear_usable && (!in_call || echo_alone_in_hold)) FloorResidualByUnmodelledEcho();
   }
-  FollowTalkerReturns(nearend_now);
+  FollowSustainedLevels();
   const bool nearend_thresholds = nearend_now || TalkerReturnsAfterCall();
   suppression_gain_.Compute(nearend_, residual_, noise_.noise(), nearend_thresholds, gain_);
 

@@ -101,9 +101,8 @@ class EchoCanceller {
   // The filter copy and the steady echo both read a talker in the capture, which the detector
   // may not count (yet, or any more).
   bool TalkerBeyondEchoPath() const;
-  // Counts the blocks since the last call and follows the capture and the steady echo over a
-  // few syllables.
-  void FollowTalkerReturns(bool nearend_now);
+  // Follows the capture and the steady echo over a few syllables.
+  void FollowSustainedLevels();
   // Shortly after a call, the talker is back: the detector counts towards the next call, the
   // copy and the steady echo read a talker, and the capture has stood above the steady echo
   // for a while.

@@ -1,7 +1,5 @@
 #include "echo_path_snapshot.h"
 
-#include "block_energy.h"
-
 namespace sonalith::aec3 {
 namespace {
 
@@ -26,9 +24,9 @@ constexpr float kLiveSmoothing = 0.3f;
 EchoPathSnapshot::EchoPathSnapshot(size_t num_partitions) : copy_(num_partitions) {}
 
 void EchoPathSnapshot::Update(const AlignedRenderBuffer& render, const float* capture,
-                              const float* live_error, const AdaptiveFirFilter& live,
-                              float explained_share, bool may_refresh, const RealFft& fft) {
-  const float capture_energy = Energy(capture, kBlockSize);
+                              float capture_energy, float live_error_energy,
+                              const AdaptiveFirFilter& live, float explained_share,
+                              bool may_refresh, const RealFft& fft) {
   if (has_copy_) {
     copy_.Filter(render, echo_);
     fft.Inverse(echo_, time_);
@@ -41,7 +39,7 @@ void EchoPathSnapshot::Update(const AlignedRenderBuffer& render, const float* ca
     copy_error_energy_ += kCopySmoothing * (error_energy - copy_error_energy_);
   }
   live_capture_energy_ += kLiveSmoothing * (capture_energy - live_capture_energy_);
-  live_error_energy_ += kLiveSmoothing * (Energy(live_error, kBlockSize) - live_error_energy_);
+  live_error_energy_ += kLiveSmoothing * (live_error_energy - live_error_energy_);
 
   ++blocks_since_taken_;
   const float live_share =

@@ -14,13 +14,14 @@ class EchoPathSnapshot {
  public:
   explicit EchoPathSnapshot(size_t num_partitions);
 
-  // Every block, after the linear stage. Filters the render through the copy, then takes a new
-  // copy of live when may_refresh holds and the live filter, whose error this block left
-  // live_error, explains the capture about as well as it does in the long run
-  // (explained_share, the share of the capture's energy it removes over recent render).
-  void Update(const AlignedRenderBuffer& render, const float* capture, const float* live_error,
-              const AdaptiveFirFilter& live, float explained_share, bool may_refresh,
-              const RealFft& fft);
+  // Every block, after the linear stage, with the energies of the capture block and of the error
+  // the live filter left of it. Filters the render through the copy, then takes a new copy of
+  // live when may_refresh holds and the live filter explains the capture about as well as it
+  // does in the long run (explained_share, the share of the capture's energy it removes over
+  // recent render).
+  void Update(const AlignedRenderBuffer& render, const float* capture, float capture_energy,
+              float live_error_energy, const AdaptiveFirFilter& live, float explained_share,
+              bool may_refresh, const RealFft& fft);
 
   // Moves the copy with the render alignment, as the live filters move.
   void ShiftForDelayChange(int delay_change_blocks);

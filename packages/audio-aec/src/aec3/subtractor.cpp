@@ -135,6 +135,8 @@ void Subtractor::Process(const AlignedRenderBuffer& render, const float* capture
   const bool use_coarse =
       config_.enable_coarse_filter_output_usage && coarse_energy < refined_energy;
   out.error = use_coarse ? coarse_error_ : refined_error_;
+  out.capture_energy = capture_energy;
+  out.error_energy = use_coarse ? coarse_energy : refined_energy;
   out.error_spectrum = use_coarse ? coarse_spectrum_ : refined_spectrum_;
   for (size_t k = 0; k < kFftBins; ++k) {
     out.error_power[k] = std::norm(out.error_spectrum[k]);

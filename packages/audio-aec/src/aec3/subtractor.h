@@ -18,6 +18,8 @@ class Subtractor {
     FftData error_spectrum;               // of [zeros, error]
     Spectrum error_power;
     Spectrum echo_power;  // power of the output filter's echo estimate
+    float capture_energy = 0.f;  // of the capture block
+    float error_energy = 0.f;    // of error
     bool refined_converged = false;
     bool refined_reset = false;  // the refined filter diverged and was cleared in this block
   };

@@ -38,8 +38,8 @@ struct SnapshotRig {
     buffer.Insert(render.data() + at, fft);
     fft.ForwardPadded(capture.data(), capture_spectrum);
     subtractor.Process(buffer, capture.data(), capture_spectrum, true, fft, out);
-    snapshot.Update(buffer, capture.data(), out.error.data(), subtractor.better_filter(),
-                    1.f - subtractor.error_share(), may_refresh, fft);
+    snapshot.Update(buffer, capture.data(), out.capture_energy, out.error_energy,
+                    subtractor.better_filter(), 1.f - subtractor.error_share(), may_refresh, fft);
     at += kBlockSize;
     return snapshot.LeavesMoreThanEcho();
   }
