@@ -210,7 +210,9 @@ TEST_F(StreamDelegateTest, EnvironmentEndReleasesTheWaitingFrame) {
 }
 
 // Framework calls held at start, stop and frame delivery while the session is stopped, its frame
-// rate changed and the flags flipped from other threads: the session must end exactly once.
+// rate changed and the flags flipped from other threads: the session must end exactly once. The
+// flags settle before the stop: a stop that lands while the shutdown flag is up skips its
+// callback by design, so a flip racing it could take the one stop call away.
 TEST_F(StreamDelegateTest, HeldFrameworkCallsRaceWithStopAndFlags) {
   for (const char* held : {"SCStream.startCapture", "SCStream.stopCapture", "CVPixelBufferLockBaseAddress"}) {
     recorder_ = std::make_shared<Recorder>();
@@ -227,8 +229,8 @@ TEST_F(StreamDelegateTest, HeldFrameworkCallsRaceWithStopAndFlags) {
       global_shutdown_flag = false;
     });
     session->setFrameRate(15);
-    session->stop();
     flags.join();
+    session->stop();
     macsim::faults().clear(held);
     auto stop = recorder_->next(SessionCall::Kind::stop);
     ASSERT_TRUE(stop) << held;
